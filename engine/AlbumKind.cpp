@@ -1,0 +1,69 @@
+#include "engine/AlbumKind.h"
+
+#include <string>
+
+namespace fenk {
+namespace {
+
+std::u16string LowerAscii(std::u16string_view text) {
+  std::u16string lower(text);
+  for (char16_t& c : lower) {
+    if (c >= u'A' && c <= u'Z') {
+      c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+  }
+  return lower;
+}
+
+bool Contains(std::u16string_view text, std::u16string_view marker) {
+  return text.find(marker) != std::u16string_view::npos;
+}
+
+}  // namespace
+
+std::u16string_view SiteDomain() {
+  static const std::u16string domain = [] {
+    std::u16string wide;
+    for (const char* p = FENK_SITE_DOMAIN; *p != '\0'; ++p) {
+      wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
+    }
+    return LowerAscii(wide);
+  }();
+  return domain;
+}
+
+AlbumKind ClassifyAlbumAddress(const char16_t* address) {
+  if (address == nullptr) {
+    return ALBUM_KIND_NONE;
+  }
+  return ClassifyAlbumAddress(std::u16string_view(address), SiteDomain());
+}
+
+AlbumKind ClassifyAlbumAddress(std::u16string_view address, std::u16string_view siteDomain) {
+  if (address.empty()) {
+    return ALBUM_KIND_NONE;
+  }
+  const std::u16string lower = LowerAscii(address);
+  const std::u16string domain(siteDomain);
+
+  if (Contains(lower, domain + u"/photos/album/")) {
+    return ALBUM_KIND_PERSONAL;
+  }
+  if (Contains(lower, u"site." + domain + u"/widget/photos/") ||
+      Contains(lower, u"site." + domain + u"/widget/public_album/")) {
+    return ALBUM_KIND_SITE;
+  }
+  if (Contains(lower, domain + u"/event/album/")) {
+    return ALBUM_KIND_EVENT;
+  }
+  // "/album/" is looked for from index L of the whole address, L being the online marker's
+  // length, not from the marker's own position.
+  const std::u16string online = domain + u"/online/";
+  if (Contains(lower, online) && lower.size() > online.size() &&
+      lower.find(u"/album/", online.size()) != std::u16string::npos) {
+    return ALBUM_KIND_ONLINE;
+  }
+  return ALBUM_KIND_NONE;
+}
+
+}  // namespace fenk

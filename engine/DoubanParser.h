@@ -1,0 +1,61 @@
+// The album driver: downloads one album page by page and reports every step.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "platform/Event.h"
+#include "platform/Notification.h"
+
+namespace fenk {
+
+class CqDoubanParser {
+ public:
+  CqDoubanParser();
+  virtual ~CqDoubanParser();
+  CqDoubanParser(const CqDoubanParser&) = delete;
+  CqDoubanParser& operator=(const CqDoubanParser&) = delete;
+
+  // Where notifications go; set once by the owner before the first download.
+  void SetNotifyTarget(NotifyTargetPtr target);
+  // Posts to the target; false (and the notification released) when there is none.
+  bool Post(Notification notification) const;
+
+  // Accepted only for a non-empty path that names an existing entry.
+  bool SetStorageFolder(const char16_t* path);
+  // Null arguments leave their member alone; the password is taken only with a user.
+  void SetProxy(const char16_t* server, const char16_t* user, const char16_t* password);
+  // A direct connection from the next page on; user and password stay stored.
+  void ClearProxy() { m_strProxy.clear(); }
+
+  // Photo entries handed to the per-photo step on this page, or -1 when the page failed.
+  // `next` receives the next page's address, or stays empty.
+  int ProcessPage(const char16_t* address, std::u16string& next);
+
+  // Set by the worker's stop: the photo scan ends after the photo in flight.
+  Event& CancelEvent() { return m_hCancelEvent; }
+
+  // Ends transfers in flight at once. Only for an owner that cannot wait any longer (the window
+  // going away); a user's stop waits for the photo in flight instead.
+  void AbortTransfers() { m_bAbort.store(true); }
+  void ClearAbort() { m_bAbort.store(false); }
+  const std::atomic<bool>& AbortFlag() const { return m_bAbort; }
+
+  const std::u16string& StorageFolder() const { return m_strStorageFolder; }
+  const std::u16string& Proxy() const { return m_strProxy; }
+  const std::u16string& ProxyUser() const { return m_strProxyUser; }
+  const std::u16string& ProxyPassword() const { return m_strProxyPassword; }
+
+ private:
+  mutable std::mutex m_csTarget;
+  NotifyTargetPtr m_pNotifyTarget;
+  std::u16string m_strStorageFolder;
+  Event m_hCancelEvent{Event::Reset::Manual, false};
+  std::atomic<bool> m_bAbort{false};
+  std::u16string m_strProxy;
+  std::u16string m_strProxyUser;
+  std::u16string m_strProxyPassword;
+};
+
+}  // namespace fenk

@@ -1,0 +1,58 @@
+#include "engine/DoubanThread.h"
+
+#include <string>
+
+#include "engine/Notifications.h"
+
+namespace fenk {
+
+CqDoubanThread::CqDoubanThread() = default;
+
+// The thread walks pages with m_parser: it must end before the parser goes.
+CqDoubanThread::~CqDoubanThread() { EndWorkerThread(); }
+
+int CqDoubanThread::Stop(uint32_t timeoutMs) {
+  if (!BeginStop()) {
+    return 1;
+  }
+  m_parser.CancelEvent().Set();
+  EndThread(timeoutMs);
+  m_parser.ClearAbort();
+  m_parser.Post(MakeFinishNotification(StopFinishWord(m_lPhotoCount.load())));
+  FinishStop();
+  return 0;
+}
+
+void CqDoubanThread::Add(const char16_t* address) {
+  if (address == nullptr) {
+    return;
+  }
+  Add(std::u16string_view(address));
+}
+
+void CqDoubanThread::Add(std::u16string_view address) {
+  const tagURL item = tagURL::FromText(address);
+  CWorkThread<tagURL>::Add(&item);
+}
+
+void CqDoubanThread::AbortInFlight() { m_parser.AbortTransfers(); }
+
+void CqDoubanThread::Process(const tagURL& item) {
+  std::u16string current(item.View());
+  std::u16string next;
+  m_lPhotoCount.store(0);
+  for (;;) {
+    next.clear();
+    const int result = m_parser.ProcessPage(current.c_str(), next);
+    if (result > 0) {
+      m_lPhotoCount.fetch_add(result);
+    }
+    if (IsStopped() != 0 || next.empty()) {
+      break;
+    }
+    current = next;
+  }
+  m_parser.Post(MakeFinishNotification(AlbumFinishWord(m_lPhotoCount.load())));
+}
+
+}  // namespace fenk

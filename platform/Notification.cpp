@@ -1,0 +1,7 @@
+#include "platform/Notification.h"
+
+namespace fenk {
+
+NotifyTarget::~NotifyTarget() = default;
+
+}  // namespace fenk
