@@ -1,0 +1,1 @@
+#include "catalogue/AlbumInfo.h"
