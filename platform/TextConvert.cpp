@@ -10,13 +10,12 @@
 namespace fenk {
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "wide text is handed to iconv as UTF-16LE");
+static_assert(std::endian::native == std::endian::little,
+              "wide text is handed to iconv as UTF-16LE");
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-std::u16string_view UpToNul(std::u16string_view text) {
-  return text.substr(0, text.find(u'\0'));
-}
+std::u16string_view UpToNul(std::u16string_view text) { return text.substr(0, text.find(u'\0')); }
 
 std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 

@@ -29,9 +29,8 @@ TEST(AlbumKindTest, ClassifiesByMarkersAlone) {
       {u"www.douban.com/album/", ALBUM_KIND_NONE},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ClassifyAlbumAddress(c.address), c.kind)
-        << std::string(std::u16string_view(c.address).begin(),
-                       std::u16string_view(c.address).end());
+    EXPECT_EQ(ClassifyAlbumAddress(c.address), c.kind) << std::string(
+        std::u16string_view(c.address).begin(), std::u16string_view(c.address).end());
   }
   EXPECT_EQ(ClassifyAlbumAddress(nullptr), ALBUM_KIND_NONE);
 }

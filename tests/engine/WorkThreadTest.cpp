@@ -193,7 +193,7 @@ TEST(WorkThreadTest, ExclusionsRemoveAndRefuseWithoutRegardToCase) {
   worker.Add(u"keep");
   worker.Add(u"http://a/B");
   EXPECT_TRUE(worker.Exclude(u"HTTP://a/b"));  // removes both pending copies
-  worker.Add(u"http://a/b");                    // refused
+  worker.Add(u"http://a/b");                   // refused
   worker.Remove(u"KEEP");
   worker.Add(u"after");
   EXPECT_TRUE(worker.Readmit(u"http://A/B"));

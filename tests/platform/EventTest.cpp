@@ -32,9 +32,7 @@ TEST(EventTest, AutoResetReleasesOneWaitAndResets) {
 TEST(EventTest, WaitWithoutLimitWakesWhenAnotherThreadSets) {
   Event event(Event::Reset::Auto);
   std::atomic<bool> woke{false};
-  std::thread waiter([&] {
-    woke = event.Wait(kInfinite);
-  });
+  std::thread waiter([&] { woke = event.Wait(kInfinite); });
   event.Set();
   waiter.join();
   EXPECT_TRUE(woke);

@@ -18,11 +18,16 @@ TEST(TextConvertTest, InvalidInputBecomesReplacementCharacters) {
     std::string utf8;
     std::u16string wide;
   } cases[] = {
-      {"a\xFF" "b", u"a\uFFFD" "b"},          // a byte that never starts a character
-      {"\xE6\x97", u"\uFFFD"},                // a character cut short at the end
-      {"\xE6\x97" "x", u"\uFFFDx"},           // a character cut short before ASCII
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},          // an overlong form
-      {"\xED\xA0\x80", u"\uFFFD"},            // an encoded surrogate
+      {"a\xFF"
+       "b",
+       u"a\uFFFD"
+       "b"},                    // a byte that never starts a character
+      {"\xE6\x97", u"\uFFFD"},  // a character cut short at the end
+      {"\xE6\x97"
+       "x",
+       u"\uFFFDx"},                   // a character cut short before ASCII
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},  // an overlong form
+      {"\xED\xA0\x80", u"\uFFFD"},    // an encoded surrogate
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8ToUtf16(c.utf8), c.wide) << c.utf8;
@@ -45,11 +50,16 @@ TEST(TextConvertTest, ConversionsStopAtTheFirstNul) {
 }
 
 TEST(TextConvertTest, EightBitCharacterSets) {
-  EXPECT_EQ(WideToCodeset(u"\u00FCber 旅", "ISO-8859-1"), "\xFC" "ber ?");
-  EXPECT_EQ(CodesetToWide("\xFC" "ber", "ISO-8859-1"), u"\u00FCber");
+  EXPECT_EQ(WideToCodeset(u"\u00FCber 旅", "ISO-8859-1"),
+            "\xFC"
+            "ber ?");
+  EXPECT_EQ(CodesetToWide("\xFC"
+                          "ber",
+                          "ISO-8859-1"),
+            u"\u00FCber");
   EXPECT_EQ(WideToCodeset(u"旅行", "GBK"), "\xC2\xC3\xD0\xD0");
   EXPECT_EQ(CodesetToWide("\xC2\xC3\xD0\xD0", "GBK"), u"旅行");
-  EXPECT_EQ(CodesetToWide("a\x81", "GBK"), u"a\uFFFD");  // a lead byte without its trail
+  EXPECT_EQ(CodesetToWide("a\x81", "GBK"), u"a\uFFFD");    // a lead byte without its trail
   EXPECT_EQ(WideToCodeset(u"\U0001F4F7x", "GBK"), "??x");  // one "?" a unit
 }
 

@@ -12,9 +12,9 @@ TEST(TraceTest, CaptureCollectsLinesFromEveryThreadAndThenLetsGo) {
     TraceCapture capture;
     Trace("CFenkDoc::SelectFolder | m_vectFileDesc.clear\n");
     std::thread([] { Trace("worker | line\n"); }).join();
-    EXPECT_EQ(capture.Lines(), (std::vector<std::string>{
-                                   "CFenkDoc::SelectFolder | m_vectFileDesc.clear\n",
-                                   "worker | line\n"}));
+    EXPECT_EQ(capture.Lines(),
+              (std::vector<std::string>{"CFenkDoc::SelectFolder | m_vectFileDesc.clear\n",
+                                        "worker | line\n"}));
   }
   TraceCapture later;
   EXPECT_TRUE(later.Lines().empty());

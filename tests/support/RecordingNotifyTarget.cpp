@@ -44,10 +44,9 @@ std::vector<std::u16string> RecordingNotifyTarget::Texts(uint32_t message) const
 
 size_t RecordingNotifyTarget::Count(uint32_t message) const {
   std::lock_guard lock(m_mutex);
-  return static_cast<size_t>(std::count_if(m_received.begin(), m_received.end(),
-                                           [message](const Notification& n) {
-                                             return n.message == message;
-                                           }));
+  return static_cast<size_t>(
+      std::count_if(m_received.begin(), m_received.end(),
+                    [message](const Notification& n) { return n.message == message; }));
 }
 
 bool RecordingNotifyTarget::WaitFor(

@@ -1,0 +1,115 @@
+#include "engine/PageParser.h"
+
+#include "platform/TextConvert.h"
+
+namespace fenk {
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+constexpr size_t kTitleUnits = 511;
+constexpr size_t kLinkShownBytes = 500;
+
+std::string_view UpToNul(std::string_view page) { return page.substr(0, page.find('\0')); }
+
+}  // namespace
+
+size_t HostStart(std::string_view address, size_t from, size_t* schemeAt) {
+  const size_t http = address.find("http://", from);
+  const size_t https = address.find("https://", from);
+  if (http == npos && https == npos) {
+    if (schemeAt != nullptr) {
+      *schemeAt = npos;
+    }
+    return 0;
+  }
+  if (http != npos && (https == npos || http < https)) {
+    if (schemeAt != nullptr) {
+      *schemeAt = http;
+    }
+    return http + 7;
+  }
+  if (schemeAt != nullptr) {
+    *schemeAt = https;
+  }
+  return https + 8;
+}
+
+std::optional<std::u16string> ExtractTitle(std::string_view page) {
+  page = UpToNul(page);
+  const size_t open = page.find("<h1>");
+  const size_t close = page.find("</h1>");
+  if (open == npos || close == npos || close < open + 4) {
+    return std::nullopt;
+  }
+  std::u16string title = Utf8ToUtf16(page.substr(open + 4, close - (open + 4)));
+  if (title.size() > kTitleUnits) {
+    title.clear();
+  }
+  return title;
+}
+
+int CollectPhotos(std::string& page, std::string_view marker,
+                  const std::function<bool()>& cancelled,
+                  const std::function<void(const std::string& address)>& photoStep) {
+  page.resize(UpToNul(page).size());
+  int count = 0;
+  size_t entry = page.find(marker);
+  while (entry != npos) {
+    if (cancelled && cancelled()) {
+      break;
+    }
+    const size_t image = page.find("<img src=", entry);
+    size_t scheme = npos;
+    if (image != npos) {
+      HostStart(page, image, &scheme);
+    }
+    const size_t quote = scheme == npos ? npos : page.find('"', scheme);
+    if (quote != npos) {
+      const size_t thumb = page.substr(scheme, quote - scheme).find("thumb");
+      if (thumb != npos) {
+        page.replace(scheme + thumb, 5, "photo");
+      }
+      photoStep(page.substr(scheme, quote - scheme));
+      ++count;
+    }
+    entry = page.find(marker, entry + 1);
+  }
+  return count;
+}
+
+std::optional<NextPageLink> FindNextLink(std::string_view page, std::string_view host,
+                                         bool pageIsHttps) {
+  page = UpToNul(page);
+  const size_t span = page.find("<span class=\"next\">");
+  if (span == npos) {
+    return std::nullopt;
+  }
+  const size_t spanEnd = page.find("</span>", span);
+  const size_t href = page.find("href=\"", span);
+  if (spanEnd == npos || href == npos || href > spanEnd) {
+    return std::nullopt;
+  }
+  const size_t linkStart = href + 6;
+  const size_t quote = page.find('"', linkStart);
+  if (quote == npos || quote == linkStart) {
+    return std::nullopt;
+  }
+  NextPageLink next;
+  next.link = std::string(page.substr(linkStart, quote - linkStart));
+  if (next.link.find("http://") != npos || next.link.find("https://") != npos) {
+    next.address = next.link;
+  } else {
+    next.address = pageIsHttps ? "https://" : "http://";
+    if (next.link.find(".com/") == npos) {
+      next.address += host;
+    }
+    next.address += next.link;
+  }
+  return next;
+}
+
+std::u16string NextPageLogLine(std::string_view link) {
+  return u">>> 翻页 | " + AnsiToWide(link.substr(0, kLinkShownBytes));
+}
+
+}  // namespace fenk

@@ -1,0 +1,45 @@
+// Finds the title, the photo entries and the next-page link of one album page.
+//
+// The page is searched as raw bytes with exact substring searches; it is not parsed as HTML.
+// The page text ends at its first NUL.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fenk {
+
+inline constexpr std::string_view kPhotoWrapMarker = "<div class=\"photo_wrap\"";
+inline constexpr std::string_view kPhotoItemMarker = "<div class=\"photo-item\"";
+
+// The title between the first "<h1>" and the first "</h1>", decoded as UTF-8. A title longer
+// than 511 UTF-16 units comes out empty (the page still has a title). No title: nullopt.
+std::optional<std::u16string> ExtractTitle(std::string_view page);
+
+// Calls `photoStep` with the full-size photo address of every entry of one layout, in page
+// order, and gives the number of addresses handed over. `cancelled` is asked before each entry.
+// The first "thumb" of each address is turned into "photo" in the page itself, so an entry that
+// reuses the next entry's image sees that image as already turned.
+int CollectPhotos(std::string& page, std::string_view marker,
+                  const std::function<bool()>& cancelled,
+                  const std::function<void(const std::string& address)>& photoStep);
+
+struct NextPageLink {
+  std::string link;     // exactly as found on the page
+  std::string address;  // the full address of the next page
+};
+
+// The next-page link of the page, made absolute with the page's scheme and host.
+std::optional<NextPageLink> FindNextLink(std::string_view page, std::string_view host,
+                                         bool pageIsHttps);
+
+// The ">>> 翻页 | %s" line for a next-page link: at most 500 bytes of the link are shown.
+std::u16string NextPageLogLine(std::string_view link);
+
+// Where the address text after the scheme begins: after the first "http://" or "https://",
+// whichever comes first; 0 when there is neither. `schemeAt` receives the scheme's position.
+size_t HostStart(std::string_view address, size_t from = 0, size_t* schemeAt = nullptr);
+
+}  // namespace fenk

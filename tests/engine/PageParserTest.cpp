@@ -1,0 +1,168 @@
+#include "engine/PageParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fenk {
+namespace {
+
+TEST(PageParserTest, Titles) {
+  struct Case {
+    std::string page;
+    std::optional<std::u16string> title;
+  } cases[] = {
+      {"<html><h1>旅行</h1>", u"旅行"},
+      {"<h1>\n  spaced out \r\n</h1>", u"\n  spaced out \r\n"},
+      {"<h1><b>inner</b> &amp;</h1>", u"<b>inner</b> &amp;"},
+      {"<h1></h1>", u""},
+      {"</h1> <h1>late</h1>", std::nullopt},  // the first "</h1>" comes before "<h1>"
+      {"<h1>no end", std::nullopt},
+      {"no start</h1>", std::nullopt},
+      {"<h1 class=\"x\">attrs</h1>", std::nullopt},
+      {"<h1>a\xFF"
+       "b</h1>",
+       u"a\uFFFD"
+       "b"},  // invalid bytes do not lose the title
+      {std::string("<h1>cut\0</h1>", 13), std::nullopt},
+      {"<h1>" + std::string(511, 'x') + "</h1>", std::u16string(511, u'x')},
+      {"<h1>" + std::string(512, 'x') + "</h1>", u""},  // too long: a title, but empty
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtractTitle(c.page), c.title) << c.page.substr(0, 40);
+  }
+}
+
+struct Scan {
+  int count = 0;
+  std::vector<std::string> addresses;
+};
+
+Scan Collect(std::string page, std::string_view marker, int cancelAfter = -1) {
+  Scan scan;
+  int asked = 0;
+  scan.count = CollectPhotos(
+      page, marker, [&] { return cancelAfter >= 0 && asked++ >= cancelAfter; },
+      [&](const std::string& address) { scan.addresses.push_back(address); });
+  return scan;
+}
+
+std::string Wrap(const std::string& image) {
+  return "<div class=\"photo_wrap\">\n<a href=\"x\"><img src=\"" + image + "\" /></a></div>\n";
+}
+
+TEST(PageParserTest, PhotoEntriesOfBothLayouts) {
+  const std::string wrapPage = Wrap("http://img3.douban.com/view/photo/thumb/public/p1.jpg") +
+                               Wrap("https://img3.douban.com/img/thumb/p2.jpg");
+  Scan wrap = Collect(wrapPage, kPhotoWrapMarker);
+  EXPECT_EQ(wrap.count, 2);
+  EXPECT_EQ(wrap.addresses,
+            (std::vector<std::string>{"http://img3.douban.com/view/photo/photo/public/p1.jpg",
+                                      "https://img3.douban.com/img/photo/p2.jpg"}));
+  EXPECT_EQ(Collect(wrapPage, kPhotoItemMarker).count, 0);
+
+  const std::string itemPage =
+      "<div class=\"photo-item\"><a><img src=\"http://site.img/thumb/a.jpg\"></a></div>"
+      "<div class=\"photo-item\"><a><img src=\"http://site.img/thumb/b.jpg\"></a></div>";
+  Scan item = Collect(itemPage, kPhotoItemMarker);
+  EXPECT_EQ(item.addresses, (std::vector<std::string>{"http://site.img/photo/a.jpg",
+                                                      "http://site.img/photo/b.jpg"}));
+  EXPECT_EQ(Collect(itemPage, kPhotoWrapMarker).count, 0);
+}
+
+TEST(PageParserTest, OnlyTheFirstThumbOfAnAddressTurns) {
+  Scan scan = Collect(Wrap("http://h/thumb/p_thumb.jpg"), kPhotoWrapMarker);
+  EXPECT_EQ(scan.addresses, std::vector<std::string>{"http://h/photo/p_thumb.jpg"});
+}
+
+TEST(PageParserTest, AnEntryWithoutItsOwnImageTakesTheNextOne) {
+  // The first entry has no image: both entries yield the second's photo, and because the
+  // page was changed in place the second pass turns the address's second "thumb".
+  const std::string page =
+      "<div class=\"photo_wrap\"><p>no image</p></div>" + Wrap("http://h/thumb/p_thumb.jpg");
+  Scan scan = Collect(page, kPhotoWrapMarker);
+  EXPECT_EQ(scan.count, 2);
+  EXPECT_EQ(scan.addresses,
+            (std::vector<std::string>{"http://h/photo/p_thumb.jpg", "http://h/photo/p_photo.jpg"}));
+}
+
+TEST(PageParserTest, EntriesWithoutAnAddressAreNotCounted) {
+  struct Case {
+    std::string page;
+    int count;
+  } cases[] = {
+      {"<div class=\"photo_wrap\"><img src=\"ftp://h/a.jpg\"></div>", 0},
+      {"<div class=\"photo_wrap\"><img src=\"http://h/a.jpg", 0},  // no closing quote
+      {"<div class=\"photo_wrap\">no image at all", 0},
+      {"<div class=\"photo_wrap\"><img src=\"http://h/a.jpg\">" + Wrap("ftp://x"), 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Collect(c.page, kPhotoWrapMarker).count, c.count) << c.page;
+  }
+}
+
+TEST(PageParserTest, CancelStopsBeforeTheNextEntry) {
+  const std::string page = Wrap("http://h/1.jpg") + Wrap("http://h/2.jpg") + Wrap("http://h/3.jpg");
+  Scan scan = Collect(page, kPhotoWrapMarker, 1);  // the second question says stop
+  EXPECT_EQ(scan.count, 1);
+  EXPECT_EQ(scan.addresses, std::vector<std::string>{"http://h/1.jpg"});
+  EXPECT_EQ(Collect(page, kPhotoWrapMarker, 0).count, 0);
+}
+
+TEST(PageParserTest, NextPageLinks) {
+  struct Case {
+    std::string page;
+    bool https;
+    std::optional<std::string> link;
+    std::string address;
+  } cases[] = {
+      {"<span class=\"next\"><a href=\"/a/b/?p=2\">后页</a></span>", false, "/a/b/?p=2",
+       "http://www.douban.com/a/b/?p=2"},
+      {"<span class=\"next\"><a href=\"http://x.com/a?p=2\"></a></span>", false,
+       "http://x.com/a?p=2", "http://x.com/a?p=2"},
+      {"<span class=\"next\"><a href=\"https://x.org/a\"></a></span>", false, "https://x.org/a",
+       "https://x.org/a"},
+      {"<span class=\"next\"><a href=\"site.douban.com/w/?p=2\"></a></span>", false,
+       "site.douban.com/w/?p=2", "http://site.douban.com/w/?p=2"},
+      {"<span class=\"next\"><a href=\"/a?start=18&amp;x=1\"></a></span>", false,
+       "/a?start=18&amp;x=1", "http://www.douban.com/a?start=18&amp;x=1"},
+      {"<span class=\"next\"><a href=\"/p2\"></a></span>", true, "/p2",
+       "https://www.douban.com/p2"},
+      // the closing quote may lie past the span
+      {"<span class=\"next\"><a href=\"/p</span>2\">", false, "/p</span>2",
+       "http://www.douban.com/p</span>2"},
+      {"<span class=\"next\">last page</span> <a href=\"/p3\">", false, std::nullopt, ""},
+      {"<span class=\"next\"><a href=\"\">x</a></span>", false, std::nullopt, ""},
+      {"<span class=\"next\"><a href=\"/p3", false, std::nullopt, ""},
+      {"<span class=\"prev\"><a href=\"/p1\"></a></span>", false, std::nullopt, ""},
+      {"<span class=\"next\"><a href=\"/p2\">", false, std::nullopt, ""},  // no </span>
+  };
+  for (const Case& c : cases) {
+    const auto next = FindNextLink(c.page, "www.douban.com", c.https);
+    ASSERT_EQ(next.has_value(), c.link.has_value()) << c.page;
+    if (next) {
+      EXPECT_EQ(next->link, *c.link);
+      EXPECT_EQ(next->address, c.address);
+    }
+  }
+}
+
+TEST(PageParserTest, NextPageLineShowsAtMost500BytesOfTheLink) {
+  EXPECT_EQ(NextPageLogLine("/a?p=2"), u">>> 翻页 | /a?p=2");
+  const std::u16string line = NextPageLogLine(std::string(600, 'x'));
+  EXPECT_EQ(line, u">>> 翻页 | " + std::u16string(500, u'x'));
+}
+
+TEST(PageParserTest, HostStartFindsEitherScheme) {
+  size_t at = 0;
+  EXPECT_EQ(HostStart("http://h/x", 0, &at), 7u);
+  EXPECT_EQ(at, 0u);
+  EXPECT_EQ(HostStart("xx https://h/ http://g/", 0, &at), 11u);
+  EXPECT_EQ(at, 3u);
+  EXPECT_EQ(HostStart("h/x", 0, &at), 0u);
+  EXPECT_EQ(at, std::string_view::npos);
+}
+
+}  // namespace
+}  // namespace fenk
