@@ -1,0 +1,79 @@
+// A profile (INI) file held in memory: read once, read and written key by key, written back
+// whole. It behaves as the Windows profile functions do on the files they make:
+// - "[name]" starts a section; "key=value" lines are entries; section and key names match
+//   without regard to case, and the first of two equal names wins;
+// - blanks around keys and values are ignored, one pair of double quotes around a value is
+//   removed on reading, CR LF, LF and CR all end a line;
+// - writing a key replaces its value where it stands or appends it at the end of its section; a
+//   missing section is appended at the end of the file; nothing is ever deleted;
+// - the file is 8-bit text in the locale's character set; lines nobody wrote keep their bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace fenk {
+
+class ProfileFile {
+ public:
+  enum class ReadResult { Read, Missing, Failed };
+
+  ProfileFile();
+
+  // Reads the whole file at `path` (UTF-8). A missing file, or one that cannot be read, leaves
+  // the profile empty; the result tells them apart.
+  ReadResult Read(const std::string& path);
+
+  // Replaces the content by the given file bytes.
+  void Parse(std::string_view bytes);
+
+  // The value of `key` in `section`, at most `maxLength` UTF-16 units (the Windows functions'
+  // buffer size less one); empty when the key is missing.
+  std::u16string GetString(std::u16string_view section, std::u16string_view key,
+                           size_t maxLength) const;
+
+  // The value read as the Windows functions read integers: optional sign, then decimal digits
+  // up to the first other character, kept modulo 2^32; 0 when no digit follows. `fallback` when
+  // the key is missing or its value is empty.
+  int32_t GetInt(std::u16string_view section, std::u16string_view key, int32_t fallback) const;
+
+  bool HasSection(std::u16string_view section) const;
+
+  // The key names of the entries of `section` in file order (the first section of that name).
+  std::vector<std::u16string> KeyNames(std::u16string_view section) const;
+
+  // Line breaks in any of the three texts become blanks, so that a value can never add lines
+  // (entries or sections) of its own to the file.
+  void WriteString(std::u16string_view section, std::u16string_view key,
+                   std::u16string_view value);
+
+  // The file's bytes: every line ends with LF.
+  std::string Serialize() const;
+
+  // Replaces the file at `path` by Serialize(), atomically.
+  bool Write(const std::string& path) const;
+
+ private:
+  struct Line {
+    std::string text;  // the bytes, without the line end
+    bool isEntry = false;
+    uint32_t keyBegin = 0, keyEnd = 0, valueBegin = 0, valueEnd = 0;
+  };
+  struct Section {
+    std::string header;  // the header line; empty for the lines before the first section
+    std::vector<Line> lines;
+    std::unordered_map<std::u16string, size_t> keys;  // folded key -> first line holding it
+  };
+
+  void AddLine(std::string_view text);
+  const Line* Find(std::u16string_view section, std::u16string_view key) const;
+  Section& SectionForWriting(std::u16string_view name);
+
+  std::vector<Section> m_sections;                          // [0]: lines before any section
+  std::unordered_map<std::u16string, size_t> m_sectionIndex;  // folded name -> first section
+};
+
+}  // namespace fenk
