@@ -36,7 +36,7 @@ std::string ToFile(std::u16string_view text) {
   return WideToAnsi(text);
 }
 
-std::u16string Fold(std::u16string_view text) {
+std::u16string FoldName(std::u16string_view text) {
   std::u16string folded(text);
   for (char16_t& c : folded) {
     if (c >= u'A' && c <= u'Z') {
@@ -56,6 +56,8 @@ std::u16string WithoutLineBreaks(std::u16string_view text) {
 }
 
 }  // namespace
+
+std::u16string ProfileFile::FoldCase(std::u16string_view name) { return FoldName(name); }
 
 ProfileFile::ProfileFile() { m_sections.emplace_back(); }
 
@@ -115,7 +117,7 @@ void ProfileFile::AddLine(std::string_view text) {
     const size_t close = text.rfind(']');
     if (close != std::string_view::npos && close > begin) {
       const std::u16string name = FromFile(text.substr(begin + 1, close - begin - 1));
-      m_sectionIndex.try_emplace(Fold(name), m_sections.size());
+      m_sectionIndex.try_emplace(FoldName(name), m_sections.size());
       m_sections.push_back(Section{std::string(text), {}, {}});
       return;
     }
@@ -141,7 +143,7 @@ void ProfileFile::AddLine(std::string_view text) {
     line.keyEnd = static_cast<uint32_t>(keyEnd);
     line.valueBegin = static_cast<uint32_t>(valueBegin);
     line.valueEnd = static_cast<uint32_t>(valueEnd);
-    section.keys.try_emplace(Fold(FromFile(text.substr(begin, keyEnd - begin))),
+    section.keys.try_emplace(FoldName(FromFile(text.substr(begin, keyEnd - begin))),
                              section.lines.size());
   }
   section.lines.push_back(std::move(line));
@@ -149,12 +151,12 @@ void ProfileFile::AddLine(std::string_view text) {
 
 const ProfileFile::Line* ProfileFile::Find(std::u16string_view section,
                                            std::u16string_view key) const {
-  const auto found = m_sectionIndex.find(Fold(section));
+  const auto found = m_sectionIndex.find(FoldName(section));
   if (found == m_sectionIndex.end()) {
     return nullptr;
   }
   const Section& s = m_sections[found->second];
-  const auto entry = s.keys.find(Fold(key));
+  const auto entry = s.keys.find(FoldName(key));
   return entry == s.keys.end() ? nullptr : &s.lines[entry->second];
 }
 
@@ -199,12 +201,12 @@ int32_t ProfileFile::GetInt(std::u16string_view section, std::u16string_view key
 }
 
 bool ProfileFile::HasSection(std::u16string_view section) const {
-  return m_sectionIndex.contains(Fold(section));
+  return m_sectionIndex.contains(FoldName(section));
 }
 
 std::vector<std::u16string> ProfileFile::KeyNames(std::u16string_view section) const {
   std::vector<std::u16string> names;
-  const auto found = m_sectionIndex.find(Fold(section));
+  const auto found = m_sectionIndex.find(FoldName(section));
   if (found != m_sectionIndex.end()) {
     for (const Line& line : m_sections[found->second].lines) {
       if (line.isEntry) {
@@ -217,7 +219,7 @@ std::vector<std::u16string> ProfileFile::KeyNames(std::u16string_view section) c
 }
 
 ProfileFile::Section& ProfileFile::SectionForWriting(std::u16string_view name) {
-  const auto [found, added] = m_sectionIndex.try_emplace(Fold(name), m_sections.size());
+  const auto [found, added] = m_sectionIndex.try_emplace(FoldName(name), m_sections.size());
   if (added) {
     m_sections.push_back(Section{"[" + ToFile(name) + "]", {}, {}});
   }
@@ -239,7 +241,7 @@ void ProfileFile::WriteString(std::u16string_view section, std::u16string_view k
     line.valueEnd = static_cast<uint32_t>(line.text.size());
     return line;
   };
-  const std::u16string folded = Fold(cleanKey);
+  const std::u16string folded = FoldName(cleanKey);
   if (const auto entry = s.keys.find(folded); entry != s.keys.end()) {
     Line& line = s.lines[entry->second];
     line = makeEntry(line.text.substr(line.keyBegin, line.keyEnd - line.keyBegin));

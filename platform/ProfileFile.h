@@ -50,6 +50,9 @@ class ProfileFile {
   void WriteString(std::u16string_view section, std::u16string_view key,
                    std::u16string_view value);
 
+  // The form in which names are compared: two names match when their folded forms are equal.
+  static std::u16string FoldCase(std::u16string_view name);
+
   // The file's bytes: every line ends with LF.
   std::string Serialize() const;
 

@@ -1,0 +1,59 @@
+// The names and value forms of the catalogue file "Fenk.album": albums and settings share it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fenk {
+
+class ProfileFile;
+
+inline constexpr char16_t kCatalogueFileName[] = u"Fenk.album";
+
+// Never to change: catalogues already written are found under this name.
+inline constexpr char16_t kGlobalSection[] = u"_Qm_App_Default__I_am_Qm__Fenk";
+inline constexpr char16_t kProxySection[] = u"_Qm_App_Prxy";
+inline constexpr char16_t kAlbumSectionMark[] = u"_Qm_App_";
+
+inline constexpr char16_t kAlbumCountKey[] = u"_Qm_Key_AlbumCount";
+inline constexpr char16_t kBase64FlagKey[] = u"_Qm_Key_B_Flag";
+inline constexpr char16_t kStorageFolderKey[] = u"_Qm_Key_AlbumBaseDir";
+inline constexpr char16_t kAlbumNameStem[] = u"_Qm_Key_AlbumName";
+inline constexpr char16_t kAlbumFolderKey[] = u"_Qm_Key_AlbumDir";
+inline constexpr char16_t kRefUrlCountKey[] = u"_Qm_Key_RefURLCount";
+inline constexpr char16_t kRefUrlStem[] = u"_Qm_Key_RefURL";
+inline constexpr char16_t kProxyFlagKey[] = u"_Qm_Key_Flag";
+inline constexpr char16_t kProxyAddressKey[] = u"_Qm_Key_IP";
+inline constexpr char16_t kProxyPortKey[] = u"_Qm_Key_PORT";
+inline constexpr char16_t kProxyUserKey[] = u"_Qm_Key_User";
+inline constexpr char16_t kProxyPasswordKey[] = u"_Qm_Key_Pass";
+
+// Read limits: the Windows program's buffers less their terminators.
+inline constexpr size_t kMaxPathLength = 1023;
+inline constexpr size_t kMaxNameLength = 511;
+inline constexpr size_t kMaxSectionNameLength = 511;
+
+// "<stem>_<index>": "_Qm_Key_AlbumName_0".
+std::u16string NumberedKey(std::u16string_view stem, size_t index);
+
+// "_Qm_App_" + the name as stored + "_Qm_App_", cut to kMaxSectionNameLength. Names this
+// program writes always fit (NameThatFitsSection); the cut meets longer ones in older files.
+std::u16string AlbumSectionName(std::u16string_view storedName);
+
+// How a name, an album folder or the storage folder is stored: Base64 of its UTF-16LE units in
+// Base64 mode, the text itself in plain mode.
+std::u16string EncodeValue(std::u16string_view text, bool base64Mode);
+
+// The longest start of `name` whose stored form keeps the album's section name within
+// kMaxSectionNameLength, cut between characters, never inside a surrogate pair.
+std::u16string_view NameThatFitsSection(std::u16string_view name, bool base64Mode);
+
+// How many numbered keys "<stem>_<i>" a loop bounded by `count` needs to read: `count`, or less
+// when the section holds no such key at or above some index. A negative count reads as none.
+size_t NumberedKeysToRead(const ProfileFile& file, std::u16string_view section,
+                          std::u16string_view stem, int32_t count);
+
+}  // namespace fenk

@@ -1,0 +1,168 @@
+#include "catalogue/PasswordProtection.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+
+#include "catalogue/Base64.h"
+#include "platform/TextConvert.h"
+
+namespace fenk {
+namespace {
+
+using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
+
+// Wipes the key however the function that holds it returns.
+struct KeyHolder {
+  Key key{};
+  ~KeyHolder() { sodium_memzero(key.data(), key.size()); }
+};
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
+    return home;
+  }
+  const passwd* entry = ::getpwuid(::getuid());
+  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+// Makes every missing folder of `path` with mode 0700.
+bool MakeFolders(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+      return false;
+    }
+    if (slash == std::string::npos) {
+      return true;
+    }
+  }
+}
+
+bool ReadKey(const std::string& path, Key& key) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    return false;
+  }
+  std::array<unsigned char, crypto_secretbox_KEYBYTES + 1> buffer{};
+  size_t got = 0;
+  while (got < buffer.size()) {
+    const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;
+    }
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  const bool whole = got == key.size();
+  if (whole) {
+    std::copy_n(buffer.begin(), key.size(), key.begin());
+  }
+  sodium_memzero(buffer.data(), buffer.size());
+  return whole;
+}
+
+// A new key is written in full under another name first, then linked into place, so a second
+// process making its own key at the same moment cannot leave a half-written or mixed file:
+// whichever link comes first wins and both use that key. A key file of the wrong length (it can
+// decrypt nothing) is replaced.
+bool MakeKey(const std::string& path, Key& key) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || !MakeFolders(path.substr(0, slash))) {
+    return false;
+  }
+  const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                        0600);
+  if (fd < 0) {
+    return false;
+  }
+  KeyHolder fresh;
+  randombytes_buf(fresh.key.data(), fresh.key.size());
+  bool ok = ::write(fd, fresh.key.data(), fresh.key.size()) ==
+            static_cast<ssize_t>(fresh.key.size());
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && ::link(temporary.c_str(), path.c_str()) != 0) {
+    if (errno != EEXIST) {
+      ok = false;
+    } else if (!ReadKey(path, key)) {
+      ok = ::rename(temporary.c_str(), path.c_str()) == 0;
+    }
+  }
+  ::unlink(temporary.c_str());
+  return ok && ReadKey(path, key);
+}
+
+bool GetKey(bool create, Key& key) {
+  const std::string path = PasswordKeyPath();
+  if (path.empty()) {
+    return false;
+  }
+  return ReadKey(path, key) || (create && MakeKey(path, key));
+}
+
+}  // namespace
+
+std::string PasswordKeyPath() {
+  std::string folder;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data == '/') {
+    folder = data;
+  } else if (const std::string home = HomeFolder(); !home.empty()) {
+    folder = home + "/.local/share";
+  } else {
+    return {};
+  }
+  return folder + "/fenk/proxy-password.key";
+}
+
+std::optional<std::u16string> ProtectPassword(std::u16string_view password) {
+  KeyHolder holder;
+  if (sodium_init() < 0 || !GetKey(true, holder.key)) {
+    return std::nullopt;
+  }
+  std::string plain = TextToBytes(password);
+  std::string sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
+  auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
+  randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+  crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                        reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), nonce,
+                        holder.key.data());
+  sodium_memzero(plain.data(), plain.size());
+  const std::string text = Base64Encode(sealed);
+  return std::u16string(text.begin(), text.end());
+}
+
+std::optional<std::u16string> UnprotectPassword(std::u16string_view stored) {
+  const std::string sealed = Base64Decode(WideToAnsi(stored));
+  if (sealed.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
+    return std::nullopt;
+  }
+  KeyHolder holder;
+  if (sodium_init() < 0 || !GetKey(false, holder.key)) {
+    return std::nullopt;
+  }
+  const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.data());
+  const size_t cipherSize = sealed.size() - crypto_secretbox_NONCEBYTES;
+  std::string plain(cipherSize - crypto_secretbox_MACBYTES, '\0');
+  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
+                                 nonce + crypto_secretbox_NONCEBYTES, cipherSize, nonce,
+                                 holder.key.data()) != 0) {
+    return std::nullopt;
+  }
+  std::u16string password = BytesToText(plain);
+  sodium_memzero(plain.data(), plain.size());
+  return password;
+}
+
+}  // namespace fenk

@@ -1,0 +1,93 @@
+#include "catalogue/ProgramSettings.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "catalogue/Base64.h"
+#include "catalogue/CatalogueFormat.h"
+#include "catalogue/PasswordProtection.h"
+#include "platform/ProfileFile.h"
+#include "platform/TextConvert.h"
+
+namespace fenk {
+namespace {
+
+std::u16string Decimal(int64_t value) {
+  const std::string text = std::to_string(value);
+  return std::u16string(text.begin(), text.end());
+}
+
+// Any file-system entry will do, as for the Windows program; it need not be a folder.
+bool EntryExists(const std::u16string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::path(Utf16ToUtf8(path)), error);
+}
+
+std::u16string StoredStorageFolder(const ProfileFile& file, bool base64Mode,
+                                   const std::u16string& programFolder) {
+  const std::u16string stored = file.GetString(kGlobalSection, kStorageFolderKey, kMaxPathLength);
+  std::u16string folder = stored;
+  if (base64Mode) {
+    const std::optional<std::u16string> decoded = DecodeStoredText(stored);
+    if (!decoded) {
+      return programFolder;
+    }
+    folder = *decoded;
+  }
+  return !folder.empty() && EntryExists(folder) ? folder : programFolder;
+}
+
+}  // namespace
+
+void ProgramSettings::SetProxyServer(uint16_t port, uint32_t address) {
+  ProxyPort = port;
+  ProxyAddress = address;
+  std::string text = std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) +
+                     "." + std::to_string((address >> 8) & 0xFF) + "." +
+                     std::to_string(address & 0xFF);
+  if (port != 0) {
+    text += ":" + std::to_string(port);
+  }
+  ProxyServer.assign(text.begin(), text.end());
+}
+
+void ReadProgramSettings(const ProfileFile& file, bool base64Mode,
+                         const std::u16string& programFolder, ProgramSettings& settings) {
+  settings.StorageFolder = StoredStorageFolder(file, base64Mode, programFolder);
+  settings.ProxyEnabled = file.GetInt(kProxySection, kProxyFlagKey, 0) > 0;
+  const auto address = static_cast<uint32_t>(file.GetInt(kProxySection, kProxyAddressKey, 0));
+  const auto port = static_cast<uint32_t>(file.GetInt(kProxySection, kProxyPortKey, 0));
+  settings.SetProxyServer(static_cast<uint16_t>(port & 0xFFFF), address);
+  if (std::u16string user = file.GetString(kProxySection, kProxyUserKey, kMaxPathLength);
+      !user.empty()) {
+    settings.ProxyUser = std::move(user);
+  }
+  // A value that does not decrypt is taken as it stands (a password typed into the file, or
+  // one from another machine); the next save stores it protected.
+  if (std::u16string stored = file.GetString(kProxySection, kProxyPasswordKey, kMaxPathLength);
+      !stored.empty()) {
+    std::optional<std::u16string> password = UnprotectPassword(stored);
+    settings.ProxyPassword = password ? std::move(*password) : std::move(stored);
+  }
+}
+
+void WriteProgramSettings(ProfileFile& file, bool base64Mode, const ProgramSettings& settings) {
+  if (!base64Mode || !settings.StorageFolder.empty()) {
+    file.WriteString(kGlobalSection, kStorageFolderKey,
+                     EncodeValue(settings.StorageFolder, base64Mode));
+  }
+  file.WriteString(kProxySection, kProxyFlagKey, settings.ProxyEnabled ? u"1" : u"0");
+  file.WriteString(kProxySection, kProxyAddressKey,
+                   Decimal(static_cast<int32_t>(settings.ProxyAddress)));
+  file.WriteString(kProxySection, kProxyPortKey, Decimal(settings.ProxyPort));
+  file.WriteString(kProxySection, kProxyUserKey, settings.ProxyUser);
+  // Without a key to protect it with, the password is not stored at all rather than readable.
+  std::u16string password;
+  if (!settings.ProxyPassword.empty()) {
+    password = ProtectPassword(settings.ProxyPassword).value_or(u"");
+  }
+  file.WriteString(kProxySection, kProxyPasswordKey, password);
+}
+
+}  // namespace fenk

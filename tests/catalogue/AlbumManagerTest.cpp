@@ -1,0 +1,279 @@
+#include "catalogue/AlbumManager.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "catalogue/Base64.h"
+#include "tests/catalogue/CatalogueFixture.h"
+
+namespace fenk {
+namespace {
+
+using test::CatalogueFixture;
+
+std::string Narrow(std::u16string_view text) { return Utf16ToUtf8(text); }
+std::string B64(std::u16string_view text) { return Narrow(EncodeStoredText(text)); }
+
+constexpr std::string_view kHeader = "[_Qm_App_Default__I_am_Qm__Fenk]\n";
+
+class AlbumManagerTest : public CatalogueFixture {};
+
+TEST_F(AlbumManagerTest, TheFirstSaveWritesTheExampleFileByteForByte) {
+  ProgramSettings settings;
+  CAlbumManager manager(settings);
+  EXPECT_TRUE(manager.Base64Mode());
+  EXPECT_FALSE(manager.Load());  // no file yet
+  EXPECT_EQ(settings.StorageFolder, Utf8ToUtf16(m_home));
+  EXPECT_TRUE(manager.Base64Mode());
+  settings.StorageFolder = u"D:\\Photos";
+  manager.Add(MakeAlbum(u"旅行", u"D:\\Photos\\旅行", {u"https://www.douban.com/photos/album/123/"}));
+  ASSERT_TRUE(manager.Save());
+  EXPECT_EQ(Catalogue(),
+            "[_Qm_App_Default__I_am_Qm__Fenk]\n"
+            "_Qm_Key_AlbumCount=1\n"
+            "_Qm_Key_B_Flag=1\n"
+            "_Qm_Key_AlbumBaseDir=RAA6AFwAUABoAG8AdABvAHMA\n"
+            "_Qm_Key_AlbumName_0=xWVMiA==\n"
+            "[_Qm_App_Prxy]\n"
+            "_Qm_Key_Flag=0\n"
+            "_Qm_Key_IP=0\n"
+            "_Qm_Key_PORT=0\n"
+            "_Qm_Key_User=\n"
+            "_Qm_Key_Pass=\n"
+            "[_Qm_App_xWVMiA==_Qm_App_]\n"
+            "_Qm_Key_AlbumDir=RAA6AFwAUABoAG8AdABvAHMAXADFZUyI\n"
+            "_Qm_Key_RefURLCount=1\n"
+            "_Qm_Key_RefURL_0=https://www.douban.com/photos/album/123/\n");
+}
+
+TEST_F(AlbumManagerTest, SavedAlbumsLoadBackInOrder) {
+  const std::u16string trip = MakeAlbumFolder("旅行");
+  const std::u16string smile = MakeAlbumFolder("smile");
+  const std::u16string empty = MakeAlbumFolder("no addresses");
+  {
+    auto first = LoadCatalogue();
+    first->manager.Add(MakeAlbum(u"旅行", trip, {u"https://a/1/", u"https://a/1/?start=18"}));
+    first->manager.Add(MakeAlbum(u"😀 mixed Ünïcode", smile, {u"https://b/2/"}));
+    first->manager.Add(MakeAlbum(u"Bare", empty));
+    ASSERT_TRUE(first->manager.Save());
+  }
+  const auto second = LoadCatalogue();
+  ASSERT_TRUE(second->loaded);
+  ASSERT_EQ(second->manager.Albums().size(), 3u);
+  const AlbumInfo& a = *second->manager.Albums()[0];
+  EXPECT_EQ(a.Name, u"旅行");
+  EXPECT_EQ(a.Folder, trip);
+  EXPECT_EQ(a.RefURLs, (std::vector<std::u16string>{u"https://a/1/", u"https://a/1/?start=18"}));
+  EXPECT_EQ(second->manager.Albums()[1]->Name, u"😀 mixed Ünïcode");
+  EXPECT_EQ(second->manager.Albums()[1]->Folder, smile);
+  EXPECT_EQ(second->manager.Albums()[2]->Name, u"Bare");
+  EXPECT_TRUE(second->manager.Albums()[2]->RefURLs.empty());
+  EXPECT_TRUE(second->manager.Base64Mode());
+}
+
+// Flag 2 or no flag: plain mode. Saving in Base64 mode adds Base64 sections beside the old ones.
+TEST_F(AlbumManagerTest, PlainModeCataloguesAreRewrittenInBase64Mode) {
+  const std::u16string folder = MakeAlbumFolder("Holiday");
+  for (const std::string flagLine : {"_Qm_Key_B_Flag=2\n", ""}) {
+    const std::string plainSection =
+        "[_Qm_App_Holiday_Qm_App_]\n"
+        "_Qm_Key_AlbumDir=" + Narrow(folder) + "\n"
+        "_Qm_Key_RefURLCount=1\n"
+        "_Qm_Key_RefURL_0=https://x/1/\n";
+    WriteCatalogue(std::string(kHeader) + "_Qm_Key_AlbumCount=1\n" + flagLine +
+                   "_Qm_Key_AlbumName_0=Holiday\n" + plainSection);
+    auto loaded = LoadCatalogue();
+    ASSERT_TRUE(loaded->loaded);
+    EXPECT_FALSE(loaded->manager.Base64Mode());
+    ASSERT_EQ(Names(loaded->manager), std::vector<std::u16string>{u"Holiday"});
+    EXPECT_EQ(loaded->manager.Albums()[0]->Folder, folder);
+    loaded->manager.SetBase64Mode(true);
+    ASSERT_TRUE(loaded->manager.Save());
+    const std::string file = Catalogue();
+    EXPECT_NE(file.find("_Qm_Key_B_Flag=1\n"), std::string::npos);
+    EXPECT_NE(file.find("_Qm_Key_AlbumName_0=" + B64(u"Holiday") + "\n"), std::string::npos);
+    EXPECT_NE(file.find("[_Qm_App_" + B64(u"Holiday") + "_Qm_App_]\n_Qm_Key_AlbumDir=" +
+                        B64(folder) + "\n"),
+              std::string::npos);
+    EXPECT_NE(file.find(plainSection), std::string::npos);  // the old section stays as it was
+    const auto again = LoadCatalogue();
+    EXPECT_TRUE(again->manager.Base64Mode());
+    EXPECT_EQ(Names(again->manager), std::vector<std::u16string>{u"Holiday"});
+  }
+}
+
+std::string Base64Album(std::u16string_view name, std::u16string_view folder,
+                        const std::string& rest = "_Qm_Key_RefURLCount=0\n") {
+  return "[_Qm_App_" + B64(name) + "_Qm_App_]\n_Qm_Key_AlbumDir=" + B64(folder) + "\n" + rest;
+}
+
+TEST_F(AlbumManagerTest, GapsAreSkippedAndTheSaveRenumbersDensely) {
+  const std::u16string a = MakeAlbumFolder("a"), c = MakeAlbumFolder("c");
+  WriteCatalogue(std::string(kHeader) +
+                 "_Qm_Key_AlbumCount=3\n_Qm_Key_B_Flag=1\n"
+                 "_Qm_Key_AlbumName_0=" + B64(u"A") + "\n"
+                 "_Qm_Key_AlbumName_1=\n"
+                 "_Qm_Key_AlbumName_2=" + B64(u"C") + "\n" +
+                 Base64Album(u"A", a) + Base64Album(u"C", c));
+  auto loaded = LoadCatalogue();
+  EXPECT_EQ(Names(loaded->manager), (std::vector<std::u16string>{u"A", u"C"}));
+  ASSERT_TRUE(loaded->manager.Save());
+  const std::string file = Catalogue();
+  EXPECT_NE(file.find("_Qm_Key_AlbumCount=2\n"), std::string::npos);
+  EXPECT_NE(file.find("_Qm_Key_AlbumName_1=" + B64(u"C") + "\n"), std::string::npos);
+  // Index 2 stays in the file, beyond the count, and is never read again.
+  EXPECT_NE(file.find("_Qm_Key_AlbumName_2=" + B64(u"C") + "\n"), std::string::npos);
+  EXPECT_EQ(Names(LoadCatalogue()->manager), (std::vector<std::u16string>{u"A", u"C"}));
+}
+
+// Missing section, a plain file for a folder, a folder that is gone, a name that decodes to
+// nothing, a folder that decodes to nothing: each such album is dropped, the others stay.
+TEST_F(AlbumManagerTest, AlbumsWithoutTheirFolderAreDropped) {
+  const std::u16string kept = MakeAlbumFolder("kept");
+  const std::string plainFile = m_home + "/a-file";
+  test::WriteFile(plainFile, "x");
+  WriteCatalogue(std::string(kHeader) +
+                 "_Qm_Key_AlbumCount=6\n_Qm_Key_B_Flag=1\n"
+                 "_Qm_Key_AlbumName_0=" + B64(u"NoSection") + "\n"
+                 "_Qm_Key_AlbumName_1=" + B64(u"File") + "\n"
+                 "_Qm_Key_AlbumName_2=" + B64(u"Gone") + "\n"
+                 "_Qm_Key_AlbumName_3=!!!!\n"
+                 "_Qm_Key_AlbumName_4=" + B64(u"BadDir") + "\n"
+                 "_Qm_Key_AlbumName_5=" + B64(u"Kept") + "\n" +
+                 Base64Album(u"File", Utf8ToUtf16(plainFile)) +
+                 Base64Album(u"Gone", Utf8ToUtf16(m_home + "/gone")) +
+                 "[_Qm_App_!!!!_Qm_App_]\n_Qm_Key_AlbumDir=" + B64(kept) + "\n" +
+                 "[_Qm_App_" + B64(u"BadDir") + "_Qm_App_]\n_Qm_Key_AlbumDir=*\n" +
+                 Base64Album(u"Kept", kept));
+  auto loaded = LoadCatalogue();
+  EXPECT_TRUE(loaded->loaded);
+  EXPECT_EQ(Names(loaded->manager), std::vector<std::u16string>{u"Kept"});
+}
+
+TEST_F(AlbumManagerTest, AnAlbumLostAtLoadLeavesItsOldKeyBeyondTheCount) {
+  std::vector<std::u16string> folders;
+  {
+    auto first = LoadCatalogue();
+    for (const char16_t* name : {u"one", u"two", u"three"}) {
+      folders.push_back(MakeAlbumFolder(Narrow(name)));
+      first->manager.Add(MakeAlbum(name, folders.back()));
+    }
+    ASSERT_TRUE(first->manager.Save());
+  }
+  std::filesystem::remove(Narrow(folders[1]));
+  {
+    auto second = LoadCatalogue();
+    EXPECT_EQ(Names(second->manager), (std::vector<std::u16string>{u"one", u"three"}));
+    ASSERT_TRUE(second->manager.Save());
+  }
+  const std::string file = Catalogue();
+  EXPECT_NE(file.find("_Qm_Key_AlbumCount=2\n"), std::string::npos);
+  EXPECT_NE(file.find("_Qm_Key_AlbumName_1=" + B64(u"three") + "\n"), std::string::npos);
+  EXPECT_NE(file.find("_Qm_Key_AlbumName_2=" + B64(u"three") + "\n"), std::string::npos);
+  EXPECT_NE(file.find("[_Qm_App_" + B64(u"two") + "_Qm_App_]"), std::string::npos);
+  std::filesystem::create_directories(Narrow(folders[1]));  // back, but no longer catalogued
+  EXPECT_EQ(Names(LoadCatalogue()->manager), (std::vector<std::u16string>{u"one", u"three"}));
+}
+
+TEST_F(AlbumManagerTest, ReferenceAddressesAreCompactedAndBadCountsReadAsNone) {
+  const std::u16string folder = MakeAlbumFolder("refs");
+  const struct {
+    std::string rest;
+    std::vector<std::u16string> expected;
+  } cases[] = {
+      {"_Qm_Key_RefURLCount=4\n_Qm_Key_RefURL_0=u0\n_Qm_Key_RefURL_1=\n"
+       "_Qm_Key_RefURL_3=u3\n_Qm_Key_RefURL_4=beyond\n",
+       {u"u0", u"u3"}},
+      {"_Qm_Key_RefURLCount=-1\n_Qm_Key_RefURL_0=u0\n", {}},
+      {"_Qm_Key_RefURLCount=many\n_Qm_Key_RefURL_0=u0\n", {}},
+      {"_Qm_Key_RefURL_0=u0\n", {}},
+      {"_Qm_Key_RefURLCount=2147483647\n_Qm_Key_RefURL_1=u1\n", {u"u1"}},
+  };
+  for (const auto& c : cases) {
+    WriteCatalogue(std::string(kHeader) + "_Qm_Key_AlbumCount=1\n_Qm_Key_B_Flag=1\n" +
+                   "_Qm_Key_AlbumName_0=" + B64(u"R") + "\n" + Base64Album(u"R", folder, c.rest));
+    auto loaded = LoadCatalogue();
+    ASSERT_EQ(loaded->manager.Albums().size(), 1u) << c.rest;
+    EXPECT_EQ(loaded->manager.Albums()[0]->RefURLs, c.expected) << c.rest;
+  }
+}
+
+TEST_F(AlbumManagerTest, TwoKeysWithOneNameShareOneSection) {
+  const std::u16string folder = MakeAlbumFolder("same");
+  WriteCatalogue(std::string(kHeader) + "_Qm_Key_AlbumCount=2\n_Qm_Key_B_Flag=1\n" +
+                 "_Qm_Key_AlbumName_0=" + B64(u"Same") + "\n" +
+                 "_Qm_Key_AlbumName_1=" + B64(u"Same") + "\n" +
+                 Base64Album(u"Same", folder, "_Qm_Key_RefURLCount=1\n_Qm_Key_RefURL_0=u\n"));
+  auto loaded = LoadCatalogue();
+  ASSERT_EQ(Names(loaded->manager), (std::vector<std::u16string>{u"Same", u"Same"}));
+  EXPECT_NE(loaded->manager.Albums()[0].get(), loaded->manager.Albums()[1].get());
+  EXPECT_EQ(loaded->manager.Albums()[1]->Folder, folder);
+  EXPECT_EQ(loaded->manager.FindByAddress(u"u"), loaded->manager.Albums()[0].get());
+}
+
+// The Windows program never writes a negative count; we read it as no albums. A count far
+// beyond the keys present ends after the last key rather than reading billions of them.
+TEST_F(AlbumManagerTest, ANegativeAlbumCountReadsAsNoAlbumsAndAHugeOneEndsEarly) {
+  const std::u16string folder = MakeAlbumFolder("x");
+  for (const auto& [count, expected] :
+       std::vector<std::pair<std::string, size_t>>{{"-1", 0}, {"-2147483648", 0},
+                                                   {"4294967295", 0}, {"2147483647", 1},
+                                                   {"junk", 0}}) {
+    WriteCatalogue(std::string(kHeader) + "_Qm_Key_AlbumCount=" + count + "\n" +
+                   "_Qm_Key_B_Flag=1\n_Qm_Key_AlbumName_0=" + B64(u"X") + "\n" +
+                   Base64Album(u"X", folder));
+    auto loaded = LoadCatalogue();
+    EXPECT_TRUE(loaded->loaded);
+    EXPECT_EQ(loaded->manager.Albums().size(), expected) << count;
+  }
+}
+
+TEST_F(AlbumManagerTest, FindByAddressAndContainsNameFoldOnlyAsciiLetters) {
+  ProgramSettings settings;
+  CAlbumManager manager(settings);
+  manager.Add(MakeAlbum(u"Trip Ä", u"/f1", {u"https://www.douban.com/photos/album/1/"}));
+  manager.Add(MakeAlbum(u"Other", u"/f2",
+                        {u"https://x/Ä/", u"https://www.douban.com/photos/album/1/"}));
+  const AlbumInfo* first = manager.Albums()[0].get();
+  const AlbumInfo* second = manager.Albums()[1].get();
+  const struct {
+    const char16_t* address;
+    const AlbumInfo* expected;
+  } finds[] = {
+      {u"https://www.douban.com/photos/album/1/", first},
+      {u"HTTPS://WWW.DOUBAN.COM/PHOTOS/ALBUM/1/", first},
+      {u"https://www.douban.com/photos/album/1", nullptr},
+      {u"https://x/Ä/", second},
+      {u"HTTPS://X/ä/", nullptr},
+      {u"", nullptr},
+      {nullptr, nullptr},
+  };
+  for (const auto& c : finds) {
+    EXPECT_EQ(manager.FindByAddress(c.address), c.expected);
+  }
+  const struct {
+    const char16_t* name;
+    bool expected;
+  } names[] = {{u"Trip Ä", true}, {u"tRIP Ä", true},  {u"Trip ä", false},
+               {u"Trip", false},  {u"other", true},   {nullptr, false}};
+  for (const auto& c : names) {
+    EXPECT_EQ(manager.ContainsName(c.name), c.expected);
+  }
+}
+
+TEST_F(AlbumManagerTest, RecordsKeepTheirAddressesWhileAlbumsAreAdded) {
+  ProgramSettings settings;
+  CAlbumManager manager(settings);
+  manager.Add(MakeAlbum(u"first", u"/f"));
+  const AlbumInfo* first = manager.Albums()[0].get();
+  for (int i = 0; i < 1000; ++i) {
+    manager.Add(MakeAlbum(u"n", u"/f"));
+  }
+  manager.Add(nullptr);
+  EXPECT_EQ(manager.Albums().size(), 1001u);
+  EXPECT_EQ(manager.Albums()[0].get(), first);
+  EXPECT_EQ(first->Name, u"first");
+}
+
+}  // namespace
+}  // namespace fenk
