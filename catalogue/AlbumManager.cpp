@@ -111,11 +111,10 @@ std::unique_ptr<AlbumInfo> CAlbumManager::ReadAlbum(const ProfileFile& file,
   } else if (!folder.empty()) {
     album->Folder = folder;
   }
-  const size_t count = NumberedKeysToRead(file, section, kRefUrlStem,
-                                          file.GetInt(section, kRefUrlCountKey, 0));
+  const size_t count =
+      NumberedKeysToRead(file, section, kRefUrlStem, file.GetInt(section, kRefUrlCountKey, 0));
   for (size_t j = 0; j < count; ++j) {
-    std::u16string address =
-        file.GetString(section, NumberedKey(kRefUrlStem, j), kMaxPathLength);
+    std::u16string address = file.GetString(section, NumberedKey(kRefUrlStem, j), kMaxPathLength);
     if (!address.empty()) {
       album->RefURLs.push_back(std::move(address));
     }

@@ -25,7 +25,8 @@ int64_t IndexOfNumberedKey(std::u16string_view foldedKey, std::u16string_view fo
   }
   const std::u16string_view digits = foldedKey.substr(foldedPrefix.size());
   if (digits.empty() || digits.size() > 10 || (digits.size() > 1 && digits[0] == u'0') ||
-      !std::all_of(digits.begin(), digits.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+      !std::all_of(digits.begin(), digits.end(),
+                   [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
     return -1;
   }
   int64_t index = 0;

@@ -82,15 +82,15 @@ bool MakeKey(const std::string& path, Key& key) {
     return false;
   }
   const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                        0600);
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     return false;
   }
   KeyHolder fresh;
   randombytes_buf(fresh.key.data(), fresh.key.size());
-  bool ok = ::write(fd, fresh.key.data(), fresh.key.size()) ==
-            static_cast<ssize_t>(fresh.key.size());
+  bool ok =
+      ::write(fd, fresh.key.data(), fresh.key.size()) == static_cast<ssize_t>(fresh.key.size());
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   if (ok && ::link(temporary.c_str(), path.c_str()) != 0) {

@@ -12,8 +12,8 @@ class ProfileFile;
 struct ProgramSettings {
   std::u16string StorageFolder;
   bool ProxyEnabled = false;
-  uint32_t ProxyAddress = 0;  // IPv4, first octet in the most significant byte
-  uint16_t ProxyPort = 0;     // 0: no port given
+  uint32_t ProxyAddress = 0;   // IPv4, first octet in the most significant byte
+  uint16_t ProxyPort = 0;      // 0: no port given
   std::u16string ProxyServer;  // "a.b.c.d" or "a.b.c.d:port", made by SetProxyServer only
   std::u16string ProxyUser;
   std::u16string ProxyPassword;  // readable: it is sent to the proxy; never traced

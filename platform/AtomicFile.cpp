@@ -39,8 +39,7 @@ std::string FolderOf(const std::string& path) {
 int CreateTemporary(const std::string& path, std::string& temporaryPath) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryPath =
-        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    temporaryPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) {
       return fd;

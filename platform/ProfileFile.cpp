@@ -50,8 +50,8 @@ std::u16string FoldName(std::u16string_view text) {
 
 std::u16string WithoutLineBreaks(std::u16string_view text) {
   std::u16string out(text);
-  std::replace_if(out.begin(), out.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; },
-                  u' ');
+  std::replace_if(
+      out.begin(), out.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }, u' ');
   return out;
 }
 

@@ -47,8 +47,7 @@ class ProfileFile {
 
   // Line breaks in any of the three texts become blanks, so that a value can never add lines
   // (entries or sections) of its own to the file.
-  void WriteString(std::u16string_view section, std::u16string_view key,
-                   std::u16string_view value);
+  void WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value);
 
   // The form in which names are compared: two names match when their folded forms are equal.
   static std::u16string FoldCase(std::u16string_view name);
@@ -75,7 +74,7 @@ class ProfileFile {
   const Line* Find(std::u16string_view section, std::u16string_view key) const;
   Section& SectionForWriting(std::u16string_view name);
 
-  std::vector<Section> m_sections;                          // [0]: lines before any section
+  std::vector<Section> m_sections;                            // [0]: lines before any section
   std::unordered_map<std::u16string, size_t> m_sectionIndex;  // folded name -> first section
 };
 

@@ -26,7 +26,8 @@ TEST_F(AlbumManagerTest, TheFirstSaveWritesTheExampleFileByteForByte) {
   EXPECT_EQ(settings.StorageFolder, Utf8ToUtf16(m_home));
   EXPECT_TRUE(manager.Base64Mode());
   settings.StorageFolder = u"D:\\Photos";
-  manager.Add(MakeAlbum(u"旅行", u"D:\\Photos\\旅行", {u"https://www.douban.com/photos/album/123/"}));
+  manager.Add(
+      MakeAlbum(u"旅行", u"D:\\Photos\\旅行", {u"https://www.douban.com/photos/album/123/"}));
   ASSERT_TRUE(manager.Save());
   EXPECT_EQ(Catalogue(),
             "[_Qm_App_Default__I_am_Qm__Fenk]\n"
@@ -77,7 +78,9 @@ TEST_F(AlbumManagerTest, PlainModeCataloguesAreRewrittenInBase64Mode) {
   for (const std::string flagLine : {"_Qm_Key_B_Flag=2\n", ""}) {
     const std::string plainSection =
         "[_Qm_App_Holiday_Qm_App_]\n"
-        "_Qm_Key_AlbumDir=" + Narrow(folder) + "\n"
+        "_Qm_Key_AlbumDir=" +
+        Narrow(folder) +
+        "\n"
         "_Qm_Key_RefURLCount=1\n"
         "_Qm_Key_RefURL_0=https://x/1/\n";
     WriteCatalogue(std::string(kHeader) + "_Qm_Key_AlbumCount=1\n" + flagLine +
@@ -92,8 +95,8 @@ TEST_F(AlbumManagerTest, PlainModeCataloguesAreRewrittenInBase64Mode) {
     const std::string file = Catalogue();
     EXPECT_NE(file.find("_Qm_Key_B_Flag=1\n"), std::string::npos);
     EXPECT_NE(file.find("_Qm_Key_AlbumName_0=" + B64(u"Holiday") + "\n"), std::string::npos);
-    EXPECT_NE(file.find("[_Qm_App_" + B64(u"Holiday") + "_Qm_App_]\n_Qm_Key_AlbumDir=" +
-                        B64(folder) + "\n"),
+    EXPECT_NE(file.find("[_Qm_App_" + B64(u"Holiday") +
+                        "_Qm_App_]\n_Qm_Key_AlbumDir=" + B64(folder) + "\n"),
               std::string::npos);
     EXPECT_NE(file.find(plainSection), std::string::npos);  // the old section stays as it was
     const auto again = LoadCatalogue();
@@ -111,10 +114,12 @@ TEST_F(AlbumManagerTest, GapsAreSkippedAndTheSaveRenumbersDensely) {
   const std::u16string a = MakeAlbumFolder("a"), c = MakeAlbumFolder("c");
   WriteCatalogue(std::string(kHeader) +
                  "_Qm_Key_AlbumCount=3\n_Qm_Key_B_Flag=1\n"
-                 "_Qm_Key_AlbumName_0=" + B64(u"A") + "\n"
+                 "_Qm_Key_AlbumName_0=" +
+                 B64(u"A") +
+                 "\n"
                  "_Qm_Key_AlbumName_1=\n"
-                 "_Qm_Key_AlbumName_2=" + B64(u"C") + "\n" +
-                 Base64Album(u"A", a) + Base64Album(u"C", c));
+                 "_Qm_Key_AlbumName_2=" +
+                 B64(u"C") + "\n" + Base64Album(u"A", a) + Base64Album(u"C", c));
   auto loaded = LoadCatalogue();
   EXPECT_EQ(Names(loaded->manager), (std::vector<std::u16string>{u"A", u"C"}));
   ASSERT_TRUE(loaded->manager.Save());
@@ -134,17 +139,24 @@ TEST_F(AlbumManagerTest, AlbumsWithoutTheirFolderAreDropped) {
   test::WriteFile(plainFile, "x");
   WriteCatalogue(std::string(kHeader) +
                  "_Qm_Key_AlbumCount=6\n_Qm_Key_B_Flag=1\n"
-                 "_Qm_Key_AlbumName_0=" + B64(u"NoSection") + "\n"
-                 "_Qm_Key_AlbumName_1=" + B64(u"File") + "\n"
-                 "_Qm_Key_AlbumName_2=" + B64(u"Gone") + "\n"
+                 "_Qm_Key_AlbumName_0=" +
+                 B64(u"NoSection") +
+                 "\n"
+                 "_Qm_Key_AlbumName_1=" +
+                 B64(u"File") +
+                 "\n"
+                 "_Qm_Key_AlbumName_2=" +
+                 B64(u"Gone") +
+                 "\n"
                  "_Qm_Key_AlbumName_3=!!!!\n"
-                 "_Qm_Key_AlbumName_4=" + B64(u"BadDir") + "\n"
-                 "_Qm_Key_AlbumName_5=" + B64(u"Kept") + "\n" +
-                 Base64Album(u"File", Utf8ToUtf16(plainFile)) +
+                 "_Qm_Key_AlbumName_4=" +
+                 B64(u"BadDir") +
+                 "\n"
+                 "_Qm_Key_AlbumName_5=" +
+                 B64(u"Kept") + "\n" + Base64Album(u"File", Utf8ToUtf16(plainFile)) +
                  Base64Album(u"Gone", Utf8ToUtf16(m_home + "/gone")) +
-                 "[_Qm_App_!!!!_Qm_App_]\n_Qm_Key_AlbumDir=" + B64(kept) + "\n" +
-                 "[_Qm_App_" + B64(u"BadDir") + "_Qm_App_]\n_Qm_Key_AlbumDir=*\n" +
-                 Base64Album(u"Kept", kept));
+                 "[_Qm_App_!!!!_Qm_App_]\n_Qm_Key_AlbumDir=" + B64(kept) + "\n" + "[_Qm_App_" +
+                 B64(u"BadDir") + "_Qm_App_]\n_Qm_Key_AlbumDir=*\n" + Base64Album(u"Kept", kept));
   auto loaded = LoadCatalogue();
   EXPECT_TRUE(loaded->loaded);
   EXPECT_EQ(Names(loaded->manager), std::vector<std::u16string>{u"Kept"});
@@ -215,10 +227,8 @@ TEST_F(AlbumManagerTest, TwoKeysWithOneNameShareOneSection) {
 // beyond the keys present ends after the last key rather than reading billions of them.
 TEST_F(AlbumManagerTest, ANegativeAlbumCountReadsAsNoAlbumsAndAHugeOneEndsEarly) {
   const std::u16string folder = MakeAlbumFolder("x");
-  for (const auto& [count, expected] :
-       std::vector<std::pair<std::string, size_t>>{{"-1", 0}, {"-2147483648", 0},
-                                                   {"4294967295", 0}, {"2147483647", 1},
-                                                   {"junk", 0}}) {
+  for (const auto& [count, expected] : std::vector<std::pair<std::string, size_t>>{
+           {"-1", 0}, {"-2147483648", 0}, {"4294967295", 0}, {"2147483647", 1}, {"junk", 0}}) {
     WriteCatalogue(std::string(kHeader) + "_Qm_Key_AlbumCount=" + count + "\n" +
                    "_Qm_Key_B_Flag=1\n_Qm_Key_AlbumName_0=" + B64(u"X") + "\n" +
                    Base64Album(u"X", folder));
@@ -232,8 +242,8 @@ TEST_F(AlbumManagerTest, FindByAddressAndContainsNameFoldOnlyAsciiLetters) {
   ProgramSettings settings;
   CAlbumManager manager(settings);
   manager.Add(MakeAlbum(u"Trip Ä", u"/f1", {u"https://www.douban.com/photos/album/1/"}));
-  manager.Add(MakeAlbum(u"Other", u"/f2",
-                        {u"https://x/Ä/", u"https://www.douban.com/photos/album/1/"}));
+  manager.Add(
+      MakeAlbum(u"Other", u"/f2", {u"https://x/Ä/", u"https://www.douban.com/photos/album/1/"}));
   const AlbumInfo* first = manager.Albums()[0].get();
   const AlbumInfo* second = manager.Albums()[1].get();
   const struct {
@@ -254,8 +264,8 @@ TEST_F(AlbumManagerTest, FindByAddressAndContainsNameFoldOnlyAsciiLetters) {
   const struct {
     const char16_t* name;
     bool expected;
-  } names[] = {{u"Trip Ä", true}, {u"tRIP Ä", true},  {u"Trip ä", false},
-               {u"Trip", false},  {u"other", true},   {nullptr, false}};
+  } names[] = {{u"Trip Ä", true}, {u"tRIP Ä", true}, {u"Trip ä", false},
+               {u"Trip", false},  {u"other", true},  {nullptr, false}};
   for (const auto& c : names) {
     EXPECT_EQ(manager.ContainsName(c.name), c.expected);
   }

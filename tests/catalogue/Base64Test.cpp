@@ -11,8 +11,12 @@ TEST(Base64Test, EncodesStandardBase64AndMeasuresFirst) {
   const struct {
     std::string_view bytes, text;
   } cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-      {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"foobar", "Zm9vYmFy"},
       {std::string_view("\xff\xfe\x00", 3), "//4A"},
   };
   for (const auto& c : cases) {
@@ -31,11 +35,13 @@ TEST(Base64Test, DecodingSkipsWhatIsNotInTheAlphabet) {
     std::string_view text, bytes;
   } cases[] = {
       {"Zm9vYmFy", "foobar"},
-      {"Zm9v=YmFy", "foobar"},             // "=" does not end the text
-      {"Zm9v\r\nYm Fy\t==", "foobar"},     // line breaks and blanks
-      {"Zm\xe6\x97\x85" "9v", "foo"},      // bytes from 0x80 up
-      {"Zm9vYg", "foob"},                  // padding left out
-      {"Zm9vY", "foo"},                    // six bits left over are dropped
+      {"Zm9v=YmFy", "foobar"},          // "=" does not end the text
+      {"Zm9v\r\nYm Fy\t==", "foobar"},  // line breaks and blanks
+      {"Zm\xe6\x97\x85"
+       "9v",
+       "foo"},             // bytes from 0x80 up
+      {"Zm9vYg", "foob"},  // padding left out
+      {"Zm9vY", "foo"},    // six bits left over are dropped
       {"Z", ""},
       {"====", ""},
       {"-_.!", ""},
@@ -63,17 +69,16 @@ TEST(Base64Test, DecodingStoredTextGivesTheNameWhateverTheDressing) {
       {u"xWVMiA", u"旅行"},
       {u"xWVM\r\niA=\n=", u"旅行"},
       {u"xW VM 旅 iA==", u"旅行"},  // a character outside ASCII adds only skipped bytes
-      {u"QQBC", u"AB"},              // odd last byte: a last unit with a zero high byte
-      {u"QQAAAEIA", u"A"},           // up to the first zero unit
-      {u"AAA=", u""},                // bytes, but no text
+      {u"QQBC", u"AB"},             // odd last byte: a last unit with a zero high byte
+      {u"QQAAAEIA", u"A"},          // up to the first zero unit
+      {u"AAA=", u""},               // bytes, but no text
       {u"", std::nullopt},
       {u"=", std::nullopt},
-      {u"Q", std::nullopt},          // six bits: no byte
+      {u"Q", std::nullopt},  // six bits: no byte
       {u"!!!", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DecodeStoredText(c.stored), c.text)
-        << std::string(c.stored.begin(), c.stored.end());
+    EXPECT_EQ(DecodeStoredText(c.stored), c.text) << std::string(c.stored.begin(), c.stored.end());
   }
   EXPECT_EQ(BytesToText(std::string("A\0B", 3)), u"AB");
   EXPECT_EQ(BytesToText(std::string("\0\x4e", 2)), u"\u4e00");

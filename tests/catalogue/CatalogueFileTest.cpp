@@ -50,8 +50,7 @@ TEST_F(CatalogueFileTest, TooLongNamesAreStoredCutAndLoadAgain) {
 // Saving an album with an empty name writes an empty name key rather than none, so the name an
 // earlier save left under that index does not come back as a copy of another album.
 TEST_F(CatalogueFileTest, AnEmptyNameBlanksItsKeyInsteadOfLeavingAnOldName) {
-  const std::u16string a = MakeAlbumFolder("a"), b = MakeAlbumFolder("b"),
-                       c = MakeAlbumFolder("c");
+  const std::u16string a = MakeAlbumFolder("a"), b = MakeAlbumFolder("b"), c = MakeAlbumFolder("c");
   {
     auto first = LoadCatalogue();
     first->manager.Add(MakeAlbum(u"A", a));
@@ -86,7 +85,9 @@ TEST_F(CatalogueFileTest, ACatalogueFromTheWindowsProgramLoadsAndIsWrittenWithLf
       "[_QM_APP_DEFAULT__I_AM_QM__FENK]\r\n"
       "_Qm_Key_AlbumCount = 2\r\n"
       "_Qm_Key_B_Flag=0\r\n"
-      "_Qm_Key_AlbumBaseDir=\"" + storage + "\"\r\n"
+      "_Qm_Key_AlbumBaseDir=\"" +
+      storage +
+      "\"\r\n"
       "_Qm_Key_AlbumName_0=旅行\r\n"
       "_Qm_Key_AlbumName_1=Gone\r\n"
       "\r\n"
@@ -98,7 +99,9 @@ TEST_F(CatalogueFileTest, ACatalogueFromTheWindowsProgramLoadsAndIsWrittenWithLf
       "_Qm_Key_Pass=secret\r\n"
       "\r\n"
       "[_qm_app_旅行_qm_app_]\r\n"
-      "_Qm_Key_AlbumDir=" + Utf16ToUtf8(folder) + "\r\n"
+      "_Qm_Key_AlbumDir=" +
+      Utf16ToUtf8(folder) +
+      "\r\n"
       "_Qm_Key_RefURLCount=1\r\n"
       "_Qm_Key_RefURL_0=http://www.douban.com/photos/album/9/\r\n");
   {
@@ -120,8 +123,9 @@ TEST_F(CatalogueFileTest, ACatalogueFromTheWindowsProgramLoadsAndIsWrittenWithLf
   EXPECT_EQ(file.find("secret"), std::string::npos);
   // Replaced where they stood, under the names as the file spells them.
   EXPECT_NE(file.find("[_QM_APP_DEFAULT__I_AM_QM__FENK]\n_Qm_Key_AlbumCount=1\n"
-                      "_Qm_Key_B_Flag=1\n_Qm_Key_AlbumBaseDir=" + B64(Utf8ToUtf16(storage)) +
-                      "\n_Qm_Key_AlbumName_0=" + B64(u"旅行") + "\n_Qm_Key_AlbumName_1=Gone\n\n"
+                      "_Qm_Key_B_Flag=1\n_Qm_Key_AlbumBaseDir=" +
+                      B64(Utf8ToUtf16(storage)) + "\n_Qm_Key_AlbumName_0=" + B64(u"旅行") +
+                      "\n_Qm_Key_AlbumName_1=Gone\n\n"
                       "[_Qm_App_Prxy]\n_qm_key_flag=1\n"),
             std::string::npos);
   const auto again = LoadCatalogue();
@@ -165,8 +169,8 @@ TEST_F(CatalogueFileTest, AReadOnlyProgramFolderLeavesTheOldCatalogue) {
   const std::string before = Catalogue();
   auto loaded = LoadCatalogue();
   loaded->manager.Add(MakeAlbum(u"New", MakeAlbumFolder("new")));
-  std::filesystem::permissions(m_home, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      m_home, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   EXPECT_FALSE(loaded->manager.Save());
   std::filesystem::permissions(m_home, std::filesystem::perms::owner_all);
   EXPECT_EQ(Catalogue(), before);

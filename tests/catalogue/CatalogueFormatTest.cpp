@@ -51,7 +51,7 @@ TEST(CatalogueFormatTest, NumberedKeyLoopsEndAfterTheHighestKeyPresent) {
   file.Parse(
       "[s]\n"
       "_Qm_Key_AlbumName_0=a\n"
-      "_QM_KEY_ALBUMNAME_7=b\n"  // names match without regard to case
+      "_QM_KEY_ALBUMNAME_7=b\n"    // names match without regard to case
       "_Qm_Key_AlbumName_070=c\n"  // not a key NumberedKey forms
       "_Qm_Key_AlbumName_x=d\n"
       "_Qm_Key_AlbumName_99999999999=e\n"
@@ -61,8 +61,7 @@ TEST(CatalogueFormatTest, NumberedKeyLoopsEndAfterTheHighestKeyPresent) {
     size_t expected;
   } cases[] = {{-1, 0}, {INT32_MIN, 0}, {0, 0}, {3, 3}, {8, 8}, {9, 8}, {INT32_MAX, 8}};
   for (const auto& c : cases) {
-    EXPECT_EQ(NumberedKeysToRead(file, u"S", u"_Qm_Key_AlbumName", c.count), c.expected)
-        << c.count;
+    EXPECT_EQ(NumberedKeysToRead(file, u"S", u"_Qm_Key_AlbumName", c.count), c.expected) << c.count;
   }
   EXPECT_EQ(NumberedKeysToRead(file, u"s", u"_Qm_Key_RefURL", 100), 4u);
   EXPECT_EQ(NumberedKeysToRead(file, u"missing", u"_Qm_Key_RefURL", 100), 0u);

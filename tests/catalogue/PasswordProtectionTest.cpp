@@ -44,8 +44,7 @@ class PasswordProtectionTest : public CatalogueFixture {
 
 TEST_F(PasswordProtectionTest, TheKeyIsMadeOnFirstUseForThisUserOnly) {
   EXPECT_EQ(PasswordKeyPath(), KeyPath());
-  EXPECT_EQ(UnprotectPassword(u"c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0"),
-            std::nullopt);
+  EXPECT_EQ(UnprotectPassword(u"c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0"), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(KeyPath()));  // reading never makes a key
   const std::optional<std::u16string> sealed = ProtectPassword(u"pässwörd 😀");
   ASSERT_TRUE(sealed);
@@ -82,9 +81,11 @@ TEST_F(PasswordProtectionTest, ValuesThatDoNotDecryptAreRefused) {
 
 TEST_F(PasswordProtectionTest, WithoutXdgDataHomeTheKeyLivesUnderHome) {
   ::unsetenv("XDG_DATA_HOME");
-  EXPECT_EQ(PasswordKeyPath(), std::string(std::getenv("HOME")) + "/.local/share/fenk/proxy-password.key");
+  EXPECT_EQ(PasswordKeyPath(),
+            std::string(std::getenv("HOME")) + "/.local/share/fenk/proxy-password.key");
   ::setenv("XDG_DATA_HOME", "relative/path", 1);  // not absolute: ignored, as the XDG rules say
-  EXPECT_EQ(PasswordKeyPath(), std::string(std::getenv("HOME")) + "/.local/share/fenk/proxy-password.key");
+  EXPECT_EQ(PasswordKeyPath(),
+            std::string(std::getenv("HOME")) + "/.local/share/fenk/proxy-password.key");
 }
 
 // A password typed into the file in readable form still works, and the next save protects it.

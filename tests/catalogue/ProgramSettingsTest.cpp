@@ -28,8 +28,10 @@ TEST(ProgramSettingsTest, ProxyServerTextFromAddressAndPort) {
     uint16_t port;
     std::u16string_view text;
   } cases[] = {
-      {0xC0A80101, 8080, u"192.168.1.1:8080"}, {0x0A000001, 0, u"10.0.0.1"},
-      {0, 0, u"0.0.0.0"},                      {0, 3128, u"0.0.0.0:3128"},
+      {0xC0A80101, 8080, u"192.168.1.1:8080"},
+      {0x0A000001, 0, u"10.0.0.1"},
+      {0, 0, u"0.0.0.0"},
+      {0, 3128, u"0.0.0.0:3128"},
       {0xFFFFFFFF, 65535, u"255.255.255.255:65535"},
   };
   for (const auto& c : cases) {
@@ -46,8 +48,9 @@ class ProgramSettingsFileTest : public CatalogueFixture {
   void WriteProxy(const std::string& flag, const std::string& ip, const std::string& port) {
     WriteCatalogue(
         "[_Qm_App_Default__I_am_Qm__Fenk]\n_Qm_Key_AlbumCount=0\n_Qm_Key_B_Flag=1\n"
-        "[_Qm_App_Prxy]\n_Qm_Key_Flag=" + flag + "\n_Qm_Key_IP=" + ip +
-        "\n_Qm_Key_PORT=" + port + "\n_Qm_Key_User=u\n_Qm_Key_Pass=\n");
+        "[_Qm_App_Prxy]\n_Qm_Key_Flag=" +
+        flag + "\n_Qm_Key_IP=" + ip + "\n_Qm_Key_PORT=" + port +
+        "\n_Qm_Key_User=u\n_Qm_Key_Pass=\n");
   }
 };
 

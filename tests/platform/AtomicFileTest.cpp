@@ -16,8 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 size_t EntriesIn(const std::string& dir) {
-  return static_cast<size_t>(
-      std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+  return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
 mode_t ModeOf(const std::string& path) {

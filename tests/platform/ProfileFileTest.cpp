@@ -54,9 +54,9 @@ TEST(ProfileFileTest, ReadsWhatTheWindowsFunctionsRead) {
   }
   EXPECT_TRUE(file.HasSection(u"main"));
   EXPECT_FALSE(file.HasSection(u"Nowhere"));
-  EXPECT_EQ(file.KeyNames(u"MAIN"), (std::vector<std::u16string>{u"Name", u"Quoted", u"OneQuote",
-                                                                 u"Inner", u"Empty", u"name",
-                                                                 u"Chinese"}));
+  EXPECT_EQ(file.KeyNames(u"MAIN"),
+            (std::vector<std::u16string>{u"Name", u"Quoted", u"OneQuote", u"Inner", u"Empty",
+                                         u"name", u"Chinese"}));
 }
 
 TEST(ProfileFileTest, ReadLimitCutsTheValueAfterTheQuotesAreGone) {
@@ -72,10 +72,21 @@ TEST(ProfileFileTest, IntegersReadAsTheWindowsFunctionsReadThem) {
     const char* value;
     int32_t expected;
   } cases[] = {
-      {"123", 123},          {"-1062731519", -1062731519}, {"+7", 7},   {"70000", 70000},
-      {"12abc", 12},         {"abc", 0},                   {"-", 0},    {"- 5", 0},
-      {"4294967295", -1},    {"4294967296", 0},            {"2147483648", INT32_MIN},
-      {"  42  ", 42},        {"\"42\"", 42},               {"0x10", 0}, {"007", 7},
+      {"123", 123},
+      {"-1062731519", -1062731519},
+      {"+7", 7},
+      {"70000", 70000},
+      {"12abc", 12},
+      {"abc", 0},
+      {"-", 0},
+      {"- 5", 0},
+      {"4294967295", -1},
+      {"4294967296", 0},
+      {"2147483648", INT32_MIN},
+      {"  42  ", 42},
+      {"\"42\"", 42},
+      {"0x10", 0},
+      {"007", 7},
   };
   for (const auto& c : cases) {
     ProfileFile file;
