@@ -1,0 +1,188 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include "catalogue/AlbumInfo.h"
+#include "platform/Trace.h"
+#include "ui/AlbumListView.h"
+
+namespace fenk {
+namespace {
+
+using ::testing::ElementsAre;
+
+class AlbumListViewTest : public ::testing::Test {
+ protected:
+  AlbumListViewTest() {
+    m_albums[0] = {u"Trip", u"/photos/Trip", {u"http://www.douban.com/photos/album/1/"}};
+    m_albums[1] = {u"春天", u"/photos/春天", {}};
+    m_albums[2] = {u"Autumn", u"/photos/Autumn", {}};
+    m_pane.SetUrlOpener([this](const QUrl& url) { m_opened.push_back(url); });
+    m_pane.SetMessageBox([this](QWidget* owner, const QString& title, const QString& text) {
+      m_boxes.push_back({owner, title, text});
+    });
+    m_pane.SetMenuRunner([this](QMenu& menu, const QPoint&) -> QAction* {
+      MenuShown shown;
+      for (QAction* action : menu.actions()) {
+        shown.texts.push_back(action->text());
+      }
+      shown.selectedWhenShown = m_pane.Tree().currentItem();
+      shown.noticesWhenShown = m_selected.size();
+      m_menus.push_back(shown);
+      for (QAction* action : menu.actions()) {
+        if (action->text() == m_choice) {
+          return action;
+        }
+      }
+      return nullptr;
+    });
+    QObject::connect(
+        &m_pane, &CAlbumListView::albumSelected, &m_pane,
+        [this](const AlbumInfo* album) { m_selected.push_back(album); }, Qt::DirectConnection);
+    m_pane.resize(220, 400);
+    m_pane.show();
+  }
+
+  void AddAll() {
+    for (const AlbumInfo& album : m_albums) {
+      m_pane.AddAlbum(&album);
+    }
+    QApplication::processEvents();
+  }
+
+  QTreeWidgetItem* Album(int i) { return m_pane.RootItem()->child(i); }
+
+  // A right click (or the menu key) on the tree at `pos` in viewport coordinates.
+  void ContextMenuAt(QPoint pos, QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse) {
+    QWidget* viewport = m_pane.Tree().viewport();
+    QContextMenuEvent event(reason, pos, viewport->mapToGlobal(pos));
+    QApplication::sendEvent(viewport, &event);
+  }
+  QPoint CentreOf(QTreeWidgetItem* item) { return m_pane.Tree().visualItemRect(item).center(); }
+
+  struct MenuShown {
+    std::vector<QString> texts;
+    QTreeWidgetItem* selectedWhenShown = nullptr;
+    size_t noticesWhenShown = 0;
+  };
+  struct BoxShown {
+    QWidget* owner;
+    QString title;
+    QString text;
+  };
+
+  AlbumInfo m_albums[3];
+  CAlbumListView m_pane;
+  std::vector<const AlbumInfo*> m_selected;
+  std::vector<QUrl> m_opened;
+  std::vector<BoxShown> m_boxes;
+  std::vector<MenuShown> m_menus;
+  QString m_choice;
+};
+
+TEST_F(AlbumListViewTest, AnEmptyListShowsOnlyTheBoldExpandedRoot) {
+  EXPECT_EQ(m_pane.objectName(), "pane-51000");
+  EXPECT_EQ(m_pane.windowTitle(), "Album List");
+  EXPECT_EQ(m_pane.sizeHint(), QSize(220, 400));
+  EXPECT_EQ(m_pane.Tree().objectName(), "control-51002");
+  ASSERT_EQ(m_pane.Tree().topLevelItemCount(), 1);
+  QTreeWidgetItem* root = m_pane.Tree().topLevelItem(0);
+  EXPECT_EQ(root, m_pane.RootItem());
+  EXPECT_EQ(root->text(0), "Album List");
+  EXPECT_TRUE(root->font(0).bold());
+  EXPECT_TRUE(root->isExpanded());
+  EXPECT_FALSE(root->icon(0).isNull());
+  EXPECT_EQ(root->childCount(), 0);
+  EXPECT_EQ(CAlbumListView::AlbumOf(root), nullptr);
+}
+
+TEST_F(AlbumListViewTest, AlbumsAreAddedInOrderWithTheirRecords) {
+  AddAll();
+  m_pane.AddAlbum(nullptr);
+  QTreeWidgetItem* root = m_pane.RootItem();
+  ASSERT_EQ(root->childCount(), 3);
+  EXPECT_TRUE(root->isExpanded());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Album(i)->text(0), QString::fromStdU16String(m_albums[i].Name));
+    EXPECT_EQ(CAlbumListView::AlbumOf(Album(i)), &m_albums[i]);
+    EXPECT_FALSE(Album(i)->icon(0).isNull());
+    EXPECT_FALSE(Album(i)->font(0).bold());
+    EXPECT_EQ(Album(i)->childCount(), 0);
+  }
+  EXPECT_TRUE(m_selected.empty());  // adding selects nothing
+}
+
+TEST_F(AlbumListViewTest, SelectingAnAlbumTellsTheWindowAtOnceAndTheRootTellsNothing) {
+  AddAll();
+  TraceCapture trace;
+  m_pane.Tree().setCurrentItem(Album(1));
+  EXPECT_THAT(m_selected, ElementsAre(&m_albums[1]));  // already there: sent synchronously
+  m_pane.Tree().setCurrentItem(m_pane.RootItem());
+  m_pane.Tree().setCurrentItem(Album(2));
+  EXPECT_THAT(m_selected, ElementsAre(&m_albums[1], &m_albums[2]));
+  EXPECT_THAT(trace.Lines(), ElementsAre("CAlbumListView::OnSelchangedAlbumTree \n",
+                                         "CAlbumListView::OnSelchangedAlbumTree \n",
+                                         "CAlbumListView::OnSelchangedAlbumTree \n"));
+}
+
+TEST_F(AlbumListViewTest, ARightClickOnAnAlbumSelectsItFirstThenOffersTheMenu) {
+  AddAll();
+  m_pane.Tree().setCurrentItem(Album(0));
+  m_selected.clear();
+  ContextMenuAt(CentreOf(Album(2)));
+  ASSERT_EQ(m_menus.size(), 1u);
+  EXPECT_THAT(m_menus[0].texts,
+              ElementsAre(QString::fromUtf16(u"打开所在目录"), QString::fromUtf16(u"相册信息")));
+  EXPECT_EQ(m_menus[0].selectedWhenShown, Album(2));
+  EXPECT_EQ(m_menus[0].noticesWhenShown, 1u);
+  EXPECT_THAT(m_selected, ElementsAre(&m_albums[2]));
+  EXPECT_TRUE(m_opened.empty());
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(AlbumListViewTest, NoMenuOnTheRootOnEmptySpaceOrFromTheKeyboard) {
+  AddAll();
+  m_pane.Tree().setCurrentItem(Album(1));
+  ContextMenuAt(CentreOf(Album(0)), QContextMenuEvent::Keyboard);
+  EXPECT_EQ(m_pane.Tree().currentItem(), Album(1));
+  ContextMenuAt(QPoint(10, m_pane.Tree().viewport()->height() - 5));
+  EXPECT_EQ(m_pane.Tree().currentItem(), Album(1));
+  ContextMenuAt(CentreOf(m_pane.RootItem()));
+  EXPECT_EQ(m_pane.Tree().currentItem(), m_pane.RootItem());  // selected, but no menu
+  EXPECT_TRUE(m_menus.empty());
+  // The view keeps showing the album selected last.
+  EXPECT_THAT(m_selected, ElementsAre(&m_albums[1]));
+}
+
+TEST_F(AlbumListViewTest, TheMenuCommandsShowThePathAndOpenTheFolder) {
+  AddAll();
+  m_choice = QString::fromUtf16(u"相册信息");
+  ContextMenuAt(CentreOf(Album(0)));
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].owner, &m_pane);
+  EXPECT_EQ(m_boxes[0].title, QString::fromUtf16(u"相册信息"));
+  EXPECT_EQ(m_boxes[0].text, QString::fromUtf16(u"相册路径: /photos/Trip"));
+
+  m_choice = QString::fromUtf16(u"打开所在目录");
+  ContextMenuAt(CentreOf(Album(1)));
+  EXPECT_THAT(m_opened, ElementsAre(QUrl::fromLocalFile(QString::fromUtf16(u"/photos/春天"))));
+  EXPECT_EQ(m_boxes.size(), 1u);
+}
+
+TEST_F(AlbumListViewTest, TheCommandsDoNothingWithoutAnAlbumSelected) {
+  AddAll();
+  m_pane.OnAlbumInfo();
+  m_pane.OnOpenAlbumFolder();
+  m_pane.Tree().setCurrentItem(m_pane.RootItem());
+  m_pane.OnAlbumInfo();
+  m_pane.OnOpenAlbumFolder();
+  EXPECT_TRUE(m_boxes.empty());
+  EXPECT_TRUE(m_opened.empty());
+}
+
+}  // namespace
+}  // namespace fenk

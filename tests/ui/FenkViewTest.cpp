@@ -1,0 +1,221 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <memory>
+
+#include "platform/Trace.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/FenkDoc.h"
+#include "ui/FenkView.h"
+#include "ui/Pictures.h"
+#include "ui/ThumbTile.h"
+
+namespace fenk {
+namespace {
+
+using test::QPath;
+using ::testing::Contains;
+using ::testing::ElementsAreArray;
+
+// Folders shared by the tests of this file: made once, read only.
+struct Albums {
+  QString mixed;     // photos of several shapes and a corrupt .jpg
+  QString large;     // enough large photos that loading takes a while
+  QString small;     // two small photos
+  QString noPhotos;  // files, but none accepted
+};
+
+const Albums& TestAlbums() {
+  static const Albums albums = [] {
+    Albums a;
+    a.mixed = QPath(test::MakeTempDir("mixed"));
+    test::WritePhoto(a.mixed + "/wide.jpg", 800, 600);
+    test::WritePhoto(a.mixed + "/tall.png", 100, 400);
+    test::WritePhoto(a.mixed + "/dot.bmp", 1, 1);
+    test::WriteFile((a.mixed + "/corrupt.jpg").toStdString(), "not a photo at all");
+    test::WriteFile((a.mixed + "/notes.txt").toStdString(), "text");
+    a.large = QPath(test::MakeTempDir("large"));
+    for (int i = 0; i < 24; ++i) {
+      test::WritePhoto(a.large + QString("/large-%1.jpg").arg(i), 1600, 1200);
+    }
+    a.small = QPath(test::MakeTempDir("small"));
+    test::WritePhoto(a.small + "/one.jpg", 320, 240, Qt::red);
+    test::WritePhoto(a.small + "/two.gif", 64, 48, Qt::blue);
+    a.noPhotos = QPath(test::MakeTempDir("no-photos"));
+    test::WriteFile((a.noPhotos + "/readme.txt").toStdString(), "text");
+    return a;
+  }();
+  return albums;
+}
+
+class FenkViewTest : public ::testing::Test {
+ protected:
+  FenkViewTest() : m_view(&m_doc) {
+    m_view.SetUrlOpener([this](const QUrl& url) { m_opened.push_back(url); });
+    m_view.resize(800, 600);
+  }
+
+  // What a real double click delivers: a click, then a second press seen as double.
+  void DoubleClick(QPoint pos) {
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(m_view.viewport(), Qt::LeftButton, {}, pos);
+  }
+
+  std::vector<QString> RowNames() const {
+    std::vector<QString> names;
+    for (int row = 0; row < m_view.Thumbs().rowCount(); ++row) {
+      names.push_back(m_view.Thumbs().Item(row).name);
+    }
+    return names;
+  }
+  std::vector<QString> DocNames() const {
+    std::vector<QString> names;
+    for (const FileDesc& f : m_doc.Files()) {
+      names.push_back(f.strName);
+    }
+    return names;
+  }
+
+  CFenkDoc m_doc;
+  CFenkView m_view;
+  std::vector<QUrl> m_opened;
+};
+
+TEST_F(FenkViewTest, AnEmptyFolderIsRefusedAndChangesNothing) {
+  ASSERT_TRUE(test::ShowAndWait(m_view, TestAlbums().small));
+  EXPECT_FALSE(m_view.ShowAlbumFolder(QString()));
+  EXPECT_FALSE(m_view.ShowAlbumFolder(QStringLiteral("")));
+  EXPECT_EQ(m_view.Folder(), TestAlbums().small);
+  EXPECT_EQ(m_view.Thumbs().rowCount(), 2);
+  EXPECT_EQ(m_view.State(), CFenkView::LoaderState::Idle);
+}
+
+TEST_F(FenkViewTest, ShowsEveryPhotoInDocumentOrderWithItsTile) {
+  ASSERT_TRUE(test::ShowAndWait(m_view, TestAlbums().mixed));
+  EXPECT_EQ(m_view.State(), CFenkView::LoaderState::Idle);
+  ASSERT_EQ(m_doc.FileCount(), 4u);
+  EXPECT_THAT(RowNames(), ElementsAreArray(DocNames()));
+
+  const QImage error = ErrorPicture();
+  const QColor shadow = m_view.palette().color(QPalette::Shadow);
+  for (int row = 0; row < m_view.Thumbs().rowCount(); ++row) {
+    const ThumbItem& item = m_view.Thumbs().Item(row);
+    ASSERT_EQ(item.tile.size(), QSize(162, 142)) << item.name.toStdString();
+    const QImage tile = item.tile.convertToFormat(QImage::Format_RGB32);
+    if (item.name == "corrupt.jpg") {
+      // Listed under its name, with the fallback picture and neither shadow nor frame.
+      EXPECT_TRUE(item.failed);
+      const QImage expected = DrawTile({error, QRect(0, 0, 160, 140), true}, shadow);
+      EXPECT_EQ(tile, expected.convertToFormat(QImage::Format_RGB32));
+    } else {
+      EXPECT_FALSE(item.failed) << item.name.toStdString();
+      const QRect r = item.name == "wide.jpg"   ? QRect(0, 9, 160, 120)
+                      : item.name == "tall.png" ? QRect(62, 0, 34, 139)
+                                                : QRect(10, 0, 140, 140);
+      EXPECT_EQ(tile.pixel(r.topLeft()) & 0xFFFFFF, 0xC0C0C0u) << item.name.toStdString();
+      EXPECT_EQ(tile.pixel(r.right() + 1, r.center().y()), ShadowLineColor(shadow, 1).rgb());
+    }
+  }
+}
+
+TEST_F(FenkViewTest, FoldersWithoutPhotosEndEmptyAndIdle) {
+  for (const QString& folder : {TestAlbums().noPhotos, TestAlbums().small + "/missing"}) {
+    ASSERT_TRUE(test::ShowAndWait(m_view, TestAlbums().small));
+    ASSERT_TRUE(test::ShowAndWait(m_view, folder));
+    EXPECT_EQ(m_view.Thumbs().rowCount(), 0) << folder.toStdString();
+    EXPECT_EQ(m_view.State(), CFenkView::LoaderState::Idle);
+  }
+}
+
+TEST_F(FenkViewTest, ASecondAlbumShownWhileTheFirstLoadsReplacesIt) {
+  ASSERT_TRUE(m_view.ShowAlbumFolder(TestAlbums().large));
+  EXPECT_NE(m_view.State(), CFenkView::LoaderState::Idle);
+  test::WaitUntil([&] { return m_view.Thumbs().rowCount() > 0; }, 5000);
+  ASSERT_TRUE(test::ShowAndWait(m_view, TestAlbums().mixed));
+  EXPECT_THAT(RowNames(), ElementsAreArray(DocNames()));
+  // Nothing of the first album arrives late.
+  QTest::qWait(300);
+  EXPECT_THAT(RowNames(), ElementsAreArray(DocNames()));
+  EXPECT_EQ(m_view.Folder(), TestAlbums().mixed);
+}
+
+TEST_F(FenkViewTest, RequestsInQuickSuccessionLeaveOnlyTheLastAlbum) {
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(m_view.ShowAlbumFolder(i % 2 == 0 ? TestAlbums().large : TestAlbums().mixed));
+  }
+  ASSERT_TRUE(test::ShowAndWait(m_view, TestAlbums().small));
+  QTest::qWait(200);
+  EXPECT_THAT(RowNames(), ElementsAreArray({QString("one.jpg"), QString("two.gif")}));
+}
+
+TEST_F(FenkViewTest, StoppingKeepsTheTilesMadeSoFarAndGoesIdle) {
+  ASSERT_TRUE(m_view.ShowAlbumFolder(TestAlbums().large));
+  test::WaitUntil([&] { return m_view.Thumbs().rowCount() > 0; }, 5000);
+  EXPECT_TRUE(m_view.StopThumbLoader());
+  EXPECT_EQ(m_view.State(), CFenkView::LoaderState::Idle);
+  QTest::qWait(100);  // the batch posted at the stop
+  const std::vector<QString> rows = RowNames();
+  const std::vector<QString> doc = DocNames();
+  ASSERT_LE(rows.size(), doc.size());
+  EXPECT_THAT(rows, ElementsAreArray(doc.begin(), doc.begin() + std::ptrdiff_t(rows.size())));
+  EXPECT_TRUE(m_view.StopThumbLoader());  // nothing to stop
+}
+
+TEST_F(FenkViewTest, DoubleClickOpensThePhotoAndEmptySpaceDoesNothing) {
+  m_view.show();
+  ASSERT_TRUE(test::ShowAndWait(m_view, TestAlbums().small));
+  QTest::qWait(10);  // the list lays its items out
+  TraceCapture trace;
+  const QModelIndex second = m_view.model()->index(1, 0);
+  const QPoint onSecond = m_view.visualRect(second).center();
+  DoubleClick(onSecond);
+  ASSERT_EQ(m_opened.size(), 1u);
+  EXPECT_EQ(m_opened[0], QUrl::fromLocalFile(TestAlbums().small + "/" + DocNames()[1]));
+  EXPECT_THAT(trace.Lines(), Contains("CFenkView::OnNMDblclk | m_vectFileDesc.at\n"));
+
+  DoubleClick(QPoint(m_view.viewport()->width() - 5, m_view.viewport()->height() - 5));
+  EXPECT_EQ(m_opened.size(), 1u);
+}
+
+TEST_F(FenkViewTest, TheLoaderTracesEachLockedStep) {
+  TraceCapture trace;
+  ASSERT_TRUE(test::ShowAndWait(m_view, TestAlbums().small));
+  const std::string size = "CFenkView::_loadAlbumThumb | m_vectFileDesc.size\n";
+  const std::string begin = "CFenkView::_loadAlbumThumb | m_vectFileDesc.begin\n";
+  const std::string empty = "CFenkView::_loadAlbumThumb | m_vectFileDesc.empty\n";
+  const std::string end = "CFenkView::_loadAlbumThumb | m_vectFileDesc.end\n";
+  const std::string clear = "CFenkDoc::SelectFolder | m_vectFileDesc.clear\n";
+  const std::string push = "CFenkDoc::SelectFolder | m_vectFileDesc.push_back\n";
+  EXPECT_THAT(trace.Lines(), ElementsAreArray({clear, push, push, size, begin,  //
+                                               empty, end, empty, empty,        // first photo
+                                               empty, end, empty, empty,        // second photo
+                                               empty, end}));                   // the end found
+}
+
+TEST(FenkViewLifetimeTest, ClosingOrDestroyingTheViewEndsTheLoaderFirst) {
+  CFenkDoc doc;
+  auto view = std::make_unique<CFenkView>(&doc);
+  ASSERT_TRUE(view->ShowAlbumFolder(TestAlbums().large));
+  view->show();
+  view->close();
+  EXPECT_EQ(view->State(), CFenkView::LoaderState::Idle);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(view->ShowAlbumFolder(TestAlbums().large));
+    QTest::qWait(i * 20);
+    view.reset();  // with the loader running
+    view = std::make_unique<CFenkView>(&doc);
+  }
+  QTest::qWait(50);  // tiles posted to a view that is gone go nowhere
+}
+
+TEST(FenkViewLifetimeTest, WithoutADocumentTheLoaderEndsAtOnce) {
+  CFenkView view(nullptr);
+  ASSERT_TRUE(test::ShowAndWait(view, TestAlbums().small));
+  EXPECT_EQ(view.Thumbs().rowCount(), 0);
+  EXPECT_EQ(view.State(), CFenkView::LoaderState::Idle);
+}
+
+}  // namespace
+}  // namespace fenk

@@ -1,0 +1,170 @@
+#include "ui/AlbumListView.h"
+
+#include <QContextMenuEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include "catalogue/AlbumInfo.h"
+#include "platform/Trace.h"
+#include "ui/PaneIds.h"
+#include "ui/Pictures.h"
+
+namespace fenk {
+namespace {
+
+constexpr int kItemHeight = 22;
+constexpr int kAlbumRole = Qt::UserRole;
+
+// Holds the tree one pixel inside its edges and draws a thin border in that gap.
+class CTreeFrame : public QWidget {
+ public:
+  explicit CTreeFrame(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
+
+void ShowInformationBox(QWidget* owner, const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, owner);
+  box.exec();
+}
+
+}  // namespace
+
+CAlbumListView::CAlbumListView(QWidget* parent)
+    : QDockWidget(QString::fromUtf16(kAlbumListCaption), parent),
+      m_imgRoot(FolderStarPicture()),
+      m_imgAlbum(BookRibbonPicture()),
+      m_fnOpenUrl(DesktopUrlOpener()),
+      m_fnMessageBox(ShowInformationBox),
+      m_fnRunMenu([](QMenu& menu, const QPoint& pos) { return menu.exec(pos); }) {
+  setObjectName(PaneObjectName(kAlbumListPaneId));
+  setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+              QDockWidget::DockWidgetFloatable);
+  setAllowedAreas(Qt::AllDockWidgetAreas);
+  auto* frame = new CTreeFrame(this);
+  frame->layout()->addWidget(&m_wndAlbumTree);
+  setWidget(frame);
+  setFocusProxy(&m_wndAlbumTree);
+  m_wndAlbumTree.SetContextMenuHandler([this](QContextMenuEvent* event) { OnContextMenu(event); });
+  connect(&m_wndAlbumTree, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current) { OnSelchangedAlbumTree(current); });
+  InsertRootItem();
+  resize(sizeHint());
+}
+
+void CAlbumListView::InsertRootItem() {
+  m_hRootItem = new QTreeWidgetItem(QStringList(QString::fromUtf16(kAlbumListCaption)));
+  if (!m_imgRoot.isNull()) {
+    m_hRootItem->setIcon(0, QIcon(QPixmap::fromImage(m_imgRoot)));
+  }
+  QFont bold = m_wndAlbumTree.font();
+  bold.setBold(true);
+  m_hRootItem->setFont(0, bold);
+  m_hRootItem->setSizeHint(0, QSize(-1, kItemHeight));
+  m_wndAlbumTree.addTopLevelItem(m_hRootItem);
+  m_hRootItem->setExpanded(true);
+}
+
+void CAlbumListView::AddAlbum(const AlbumInfo* album) {
+  if (m_hRootItem == nullptr || album == nullptr) {
+    return;
+  }
+  const QString name = QString::fromStdU16String(album->Name);
+  auto* item = new QTreeWidgetItem(QStringList(name));
+  if (!m_imgAlbum.isNull()) {
+    item->setIcon(0, QIcon(QPixmap::fromImage(m_imgAlbum)));
+  }
+  item->setSizeHint(0, QSize(-1, kItemHeight));
+  item->setToolTip(0, name);
+  item->setData(0, kAlbumRole, QVariant::fromValue(reinterpret_cast<quintptr>(album)));
+  m_hRootItem->addChild(item);
+  m_hRootItem->setExpanded(true);
+}
+
+const AlbumInfo* CAlbumListView::AlbumOf(const QTreeWidgetItem* item) {
+  if (item == nullptr || item->parent() == nullptr) {
+    return nullptr;
+  }
+  return reinterpret_cast<const AlbumInfo*>(item->data(0, kAlbumRole).value<quintptr>());
+}
+
+void CAlbumListView::OnSelchangedAlbumTree(QTreeWidgetItem* current) {
+  if (current == nullptr) {
+    return;
+  }
+  Trace("CAlbumListView::OnSelchangedAlbumTree \n");
+  if (current == m_hRootItem) {
+    return;
+  }
+  if (const AlbumInfo* album = AlbumOf(current)) {
+    emit albumSelected(album);
+  }
+}
+
+void CAlbumListView::OnContextMenu(QContextMenuEvent* event) {
+  // Asked for from the keyboard: no position to find an album at.
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    return;
+  }
+  QTreeWidgetItem* item = m_wndAlbumTree.itemAt(event->pos());
+  if (item == nullptr) {
+    return;
+  }
+  // Selected first, so the view already shows the album the menu is about.
+  m_wndAlbumTree.setCurrentItem(item);
+  if (item == m_hRootItem) {
+    return;
+  }
+  m_wndAlbumTree.setFocus(Qt::PopupFocusReason);
+  QMenu menu(this);
+  QAction* open = menu.addAction(QStringLiteral("打开所在目录"));
+  QAction* info = menu.addAction(QStringLiteral("相册信息"));
+  open->setData(ID_OPEN_ALBUM_FOLDER);
+  info->setData(ID_ALBUM_INFO);
+  QAction* chosen = m_fnRunMenu ? m_fnRunMenu(menu, event->globalPos()) : nullptr;
+  if (chosen == open) {
+    OnOpenAlbumFolder();
+  } else if (chosen == info) {
+    OnAlbumInfo();
+  }
+}
+
+const AlbumInfo* CAlbumListView::SelectedAlbum() const {
+  QTreeWidgetItem* item = m_wndAlbumTree.currentItem();
+  if (item == nullptr || item == m_hRootItem) {
+    return nullptr;
+  }
+  return AlbumOf(item);
+}
+
+void CAlbumListView::OnAlbumInfo() {
+  const AlbumInfo* album = SelectedAlbum();
+  if (album == nullptr || !m_fnMessageBox) {
+    return;
+  }
+  const QString text = QStringLiteral("相册路径: ") + QString::fromStdU16String(album->Folder);
+  m_fnMessageBox(this, QStringLiteral("相册信息"), text);
+}
+
+void CAlbumListView::OnOpenAlbumFolder() {
+  const AlbumInfo* album = SelectedAlbum();
+  if (album == nullptr || !m_fnOpenUrl) {
+    return;
+  }
+  m_fnOpenUrl(QUrl::fromLocalFile(QString::fromStdU16String(album->Folder)));
+}
+
+}  // namespace fenk

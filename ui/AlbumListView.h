@@ -1,0 +1,79 @@
+// The album list pane: a dock pane with one bold root item and one child per downloaded album.
+//
+// Selecting an album tells the main window at once through the signal `albumSelected` (the
+// window's WMU_ALBUM_SELECTED): it is emitted synchronously from the selection change, so when
+// the selection has changed the receiver has already acted, as long as it is connected with
+// Qt::DirectConnection (or the default connection on the window thread). The pane never needs
+// to know the main window's class.
+#pragma once
+
+#include <QDockWidget>
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+#include <functional>
+
+#include "ui/DesktopOpener.h"
+#include "ui/ViewTree.h"
+
+class QAction;
+class QMenu;
+class QTreeWidgetItem;
+
+namespace fenk {
+
+struct AlbumInfo;
+
+class CAlbumListView : public QDockWidget {
+  Q_OBJECT
+
+ public:
+  // Shows the information box; tests replace it to see the text without a modal wait.
+  using MessageBoxFn =
+      std::function<void(QWidget* owner, const QString& title, const QString& text)>;
+  // Runs the context menu at a screen position and gives the chosen action (null: none).
+  using MenuRunner = std::function<QAction*(QMenu& menu, const QPoint& globalPos)>;
+
+  explicit CAlbumListView(QWidget* parent = nullptr);
+
+  // Adds an album item at the end of the root's children. `album` is borrowed: the catalogue
+  // keeps it while the program runs. A null album is ignored.
+  void AddAlbum(const AlbumInfo* album);
+
+  // The album of an item, or null for the root and for anything else.
+  static const AlbumInfo* AlbumOf(const QTreeWidgetItem* item);
+
+  CViewTree& Tree() { return m_wndAlbumTree; }
+  QTreeWidgetItem* RootItem() const { return m_hRootItem; }
+
+  void SetUrlOpener(UrlOpener opener) { m_fnOpenUrl = std::move(opener); }
+  void SetMessageBox(MessageBoxFn show) { m_fnMessageBox = std::move(show); }
+  void SetMenuRunner(MenuRunner run) { m_fnRunMenu = std::move(run); }
+
+  QSize sizeHint() const override { return QSize(220, 400); }
+
+ public slots:
+  // "相册信息": the folder path of the selected album in a message box.
+  void OnAlbumInfo();
+  // "打开所在目录": the selected album's folder in the desktop's file browser.
+  void OnOpenAlbumFolder();
+
+ signals:
+  void albumSelected(const fenk::AlbumInfo* album);
+
+ private:
+  void InsertRootItem();
+  void OnSelchangedAlbumTree(QTreeWidgetItem* current);
+  void OnContextMenu(QContextMenuEvent* event);
+  const AlbumInfo* SelectedAlbum() const;
+
+  CViewTree m_wndAlbumTree;
+  QImage m_imgRoot;
+  QImage m_imgAlbum;
+  QTreeWidgetItem* m_hRootItem = nullptr;
+  UrlOpener m_fnOpenUrl;
+  MessageBoxFn m_fnMessageBox;
+  MenuRunner m_fnRunMenu;
+};
+
+}  // namespace fenk

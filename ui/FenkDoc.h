@@ -1,0 +1,52 @@
+// The album document: the photo files of the folder the thumbnail view shows.
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace fenk {
+
+// One photo file of the shown album.
+struct FileDesc {
+  QString strName;  // file name without folder: the caption under the thumbnail
+  QString strPath;  // folder + "/" + name: the file that is decoded and opened
+
+  friend bool operator==(const FileDesc&, const FileDesc&) = default;
+};
+
+// Owned by the view's owner and handed to the view; it must outlive the view. The list is
+// written by `SelectFolder` on the view's loader thread and read by the loader and by the
+// window thread, every access under `m_csFiles`.
+class CFenkDoc {
+ public:
+  CFenkDoc() = default;
+  CFenkDoc(const CFenkDoc&) = delete;
+  CFenkDoc& operator=(const CFenkDoc&) = delete;
+
+  // Replaces the list with the image files found directly in `folder`, in the order the
+  // directory listing gives them. Directories are skipped; a missing or unreadable folder
+  // leaves the list empty.
+  void SelectFolder(const QString& folder);
+
+  // True when the text after the last "." of the whole path is jpg, bmp, png, gif or jpeg,
+  // ASCII letters compared without regard to case.
+  static bool IsImageFile(const QString& path);
+
+  // Readers: each call takes the lock once and copies what it returns.
+  size_t FileCount() const;
+  std::optional<FileDesc> FileAt(size_t index) const;
+  std::vector<FileDesc> Files() const;
+
+  // The lock and the list, for a reader that needs several steps under one lock.
+  std::mutex& Lock() const { return m_csFiles; }
+  const std::vector<FileDesc>& FilesLocked() const { return m_vectFileDesc; }
+
+ private:
+  mutable std::mutex m_csFiles;
+  std::vector<FileDesc> m_vectFileDesc;
+};
+
+}  // namespace fenk
