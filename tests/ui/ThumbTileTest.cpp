@@ -112,7 +112,8 @@ TEST(ThumbTileTest, PhotosDecodeStraightAtTheirTileSize) {
 
 TEST(ThumbTileTest, FilesThatDoNotDecodeGetTheFallback) {
   const std::string folder = test::MakeTempDir("corrupt");
-  test::WriteFile(folder + "/corrupt.jpg", std::string("\xFF\xD8\xFF garbage, not a photo", 27));
+  static const char kCorrupt[] = "\xFF\xD8\xFF garbage, not a photo";
+  test::WriteFile(folder + "/corrupt.jpg", std::string(kCorrupt, sizeof kCorrupt - 1));
   test::WriteFile(folder + "/empty.png", "");
   const QImage error = ErrorPicture();
   for (const char* name : {"corrupt.jpg", "empty.png", "missing.gif"}) {
