@@ -25,8 +25,6 @@ std::u16string FeedbackLine() {
   return u"如遇到无法下载的相册地址,请到fenk小组反馈问题. " + FeedbackGroupAddress();
 }
 
-std::u16string BusyLine() {
-  return u"fenk 正在下载. 请等待当前相册下载完成后再开始新的下载. ";
-}
+std::u16string BusyLine() { return u"fenk 正在下载. 请等待当前相册下载完成后再开始新的下载. "; }
 
 }  // namespace fenk
