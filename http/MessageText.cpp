@@ -1,0 +1,211 @@
+#include "http/MessageText.h"
+
+#include <limits>
+#include <regex>
+
+#include "platform/TextConvert.h"
+
+namespace fenk {
+namespace {
+
+char16_t AsciiUpperChar(char16_t c) { return (c >= u'a' && c <= u'z') ? c - u'a' + u'A' : c; }
+
+bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpperChar(a[i]) != AsciiUpperChar(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<uint16_t> ParsePort(std::u16string_view digits) {
+  if (digits.empty() || digits.size() > 5) {
+    return std::nullopt;
+  }
+  uint32_t port = 0;
+  for (char16_t c : digits) {
+    if (c < u'0' || c > u'9') {
+      return std::nullopt;
+    }
+    port = port * 10 + (c - u'0');
+  }
+  if (port == 0 || port > 65535) {
+    return std::nullopt;
+  }
+  return static_cast<uint16_t>(port);
+}
+
+// The first match of a case-insensitive pattern with one group, searched in the header text
+// (which is ASCII in practice; anything else cannot match the patterns' character classes).
+std::optional<std::string> FirstGroup(std::u16string_view headerText, const std::regex& pattern) {
+  const std::string text = Utf16ToUtf8(headerText);
+  std::smatch match;
+  if (!std::regex_search(text, match, pattern)) {
+    return std::nullopt;
+  }
+  return match[1].str();
+}
+
+}  // namespace
+
+std::u16string AsciiUpper(std::u16string_view text) {
+  std::u16string upper(text);
+  for (char16_t& c : upper) {
+    c = AsciiUpperChar(c);
+  }
+  return upper;
+}
+
+size_t FindIgnoringCase(std::u16string_view text, std::u16string_view word) {
+  if (word.size() > text.size()) {
+    return std::u16string_view::npos;
+  }
+  for (size_t i = 0; i + word.size() <= text.size(); ++i) {
+    if (EqualIgnoringCase(text.substr(i, word.size()), word)) {
+      return i;
+    }
+  }
+  return std::u16string_view::npos;
+}
+
+std::optional<RequestAddress> SplitRequestAddress(std::u16string_view url) {
+  const size_t schemeEnd = url.find(u"://");
+  if (schemeEnd == std::u16string_view::npos) {
+    return std::nullopt;
+  }
+  RequestAddress address;
+  const std::u16string_view scheme = url.substr(0, schemeEnd);
+  if (EqualIgnoringCase(scheme, u"https")) {
+    address.secure = true;
+  } else if (!EqualIgnoringCase(scheme, u"http")) {
+    return std::nullopt;
+  }
+  std::u16string_view rest = url.substr(schemeEnd + 3);
+  rest = rest.substr(0, rest.find(u'#'));
+  const size_t authorityEnd = rest.find_first_of(u"/?");
+  std::u16string_view authority = rest.substr(0, authorityEnd);
+  const std::u16string_view path =
+      authorityEnd == std::u16string_view::npos ? std::u16string_view() : rest.substr(authorityEnd);
+  if (const size_t at = authority.rfind(u'@'); at != std::u16string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+  std::u16string_view host = authority;
+  std::u16string_view port;
+  if (!authority.empty() && authority.front() == u'[') {
+    const size_t close = authority.find(u']');
+    if (close == std::u16string_view::npos) {
+      return std::nullopt;
+    }
+    host = authority.substr(1, close - 1);
+    const std::u16string_view after = authority.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != u':') {
+        return std::nullopt;
+      }
+      port = after.substr(1);
+    }
+  } else if (const size_t colon = authority.rfind(u':'); colon != std::u16string_view::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+  }
+  address.port = address.secure ? 443 : 80;
+  if (!port.empty()) {
+    const std::optional<uint16_t> number = ParsePort(port);
+    if (!number) {
+      return std::nullopt;
+    }
+    address.port = *number;
+  }
+  if (host.empty() || host.size() > kMaxHostLength || path.size() > kMaxPathLength) {
+    return std::nullopt;
+  }
+  address.host = host;
+  address.pathAndQuery = (path.empty() || path.front() == u'?') ? u"/" + std::u16string(path)
+                                                                  : std::u16string(path);
+  return address;
+}
+
+std::optional<std::string> NormalizeVerb(std::u16string_view verb) {
+  for (std::u16string_view known : {u"GET", u"POST", u"HEAD"}) {
+    if (EqualIgnoringCase(verb, known)) {
+      return Utf16ToUtf8(known);
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> HeaderBlockLines(std::u16string_view block) {
+  std::vector<std::string> lines;
+  while (!block.empty()) {
+    const size_t end = block.find(u'\n');
+    std::u16string_view line = block.substr(0, end);
+    block = end == std::u16string_view::npos ? std::u16string_view() : block.substr(end + 1);
+    while (!line.empty() && (line.back() == u'\r' || line.back() == u' ')) {
+      line.remove_suffix(1);
+    }
+    const size_t colon = line.find(u':');
+    if (colon == 0 || colon == std::u16string_view::npos) {
+      continue;
+    }
+    lines.push_back(Utf16ToUtf8(line));
+  }
+  return lines;
+}
+
+std::optional<std::u16string> FindResponseCharset(std::u16string_view headerText) {
+  static const std::regex pattern("charset=([A-Za-z0-9_-]+)",
+                                  std::regex::ECMAScript | std::regex::icase);
+  const std::optional<std::string> name = FirstGroup(headerText, pattern);
+  if (!name) {
+    return std::nullopt;
+  }
+  return Utf8ToUtf16(*name);
+}
+
+std::optional<int32_t> FindDeclaredLength(std::u16string_view headerText) {
+  static const std::regex pattern("Content-Length: ([0-9]+)",
+                                  std::regex::ECMAScript | std::regex::icase);
+  const std::optional<std::string> digits = FirstGroup(headerText, pattern);
+  if (!digits) {
+    return std::nullopt;
+  }
+  int64_t value = 0;
+  for (char c : *digits) {
+    value = value * 10 + (c - '0');
+    if (value > std::numeric_limits<int32_t>::max()) {
+      return std::numeric_limits<int32_t>::max();
+    }
+  }
+  return static_cast<int32_t>(value);
+}
+
+bool ConvertBodyText(std::string_view body, std::u16string_view charset, std::u16string& text) {
+  body = body.substr(0, body.find('\0'));
+  if (body.empty()) {
+    text.clear();
+    return true;
+  }
+  std::u16string converted;
+  if (EqualIgnoringCase(charset.substr(0, 5), u"utf-8")) {
+    converted = Utf8ToUtf16(body);
+  }
+  if (converted.empty()) {
+    converted = AnsiToWide(body);
+  }
+  if (converted.empty()) {
+    return false;
+  }
+  text = std::move(converted);
+  return true;
+}
+
+bool IsTruncatedHtml(std::u16string_view bodyText) {
+  return FindIgnoringCase(bodyText, u"<html>") != std::u16string_view::npos &&
+         FindIgnoringCase(bodyText, u"</html>") == std::u16string_view::npos;
+}
+
+}  // namespace fenk

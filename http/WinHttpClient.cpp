@@ -1,0 +1,455 @@
+#include "http/WinHttpClient.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <random>
+
+#include "http/MessageText.h"
+#include "platform/TextConvert.h"
+#include "platform/Trace.h"
+
+namespace fenk {
+namespace {
+
+// The body buffer starts at this size and doubles.
+constexpr size_t kFirstBodyCapacity = 10240;
+// How often a transfer in flight looks at the cancel flag, at the latest.
+constexpr int kCancelPollMs = 100;
+constexpr long kMaxRedirects = 10;
+
+CURL* Easy(void* handle) { return static_cast<CURL*>(handle); }
+CURLM* Multi(void* handle) { return static_cast<CURLM*>(handle); }
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// A proxy URL for tracing: any user information before the host is left out.
+std::string WithoutUserInfo(std::string proxy) {
+  const size_t start = proxy.find("://");
+  const size_t at = proxy.rfind('@');
+  if (at != std::string::npos) {
+    proxy.erase(start == std::string::npos ? 0 : start + 3,
+                at + 1 - (start == std::string::npos ? 0 : start + 3));
+  }
+  return proxy;
+}
+
+void TraceSend(std::string_view what) {
+  Trace("WinHttpClient::Send | " + std::string(what) + "\n");
+}
+
+bool CurlAcceptsUrl(const std::string& url) {
+  CURLU* parsed = curl_url();
+  if (parsed == nullptr) {
+    return false;
+  }
+  const CURLUcode code = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0);
+  curl_url_cleanup(parsed);
+  return code == CURLUE_OK;
+}
+
+long AddSaturating(uint32_t a, uint32_t b) {
+  return static_cast<long>(std::min<uint64_t>(uint64_t{a} + b, LONG_MAX));
+}
+
+}  // namespace
+
+// What one attempt received, kept only when the transfer completes.
+struct WinHttpClient::Transfer {
+  std::string headers;
+  std::string body;
+  bool sawHeaders = false;
+  bool outOfMemory = false;
+
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
+    Transfer& transfer = *static_cast<Transfer*>(self);
+    std::string_view line(data, size * count);
+    try {
+      // A status line starts a new response (a redirect, a proxy's answer): the results are
+      // those of the last one.
+      if (StartsWith(line, "HTTP/")) {
+        transfer.headers.clear();
+        transfer.body.clear();
+        transfer.sawHeaders = true;
+      }
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+      }
+      transfer.headers.append(line).append("\r\n");
+    } catch (const std::bad_alloc&) {
+      transfer.outOfMemory = true;
+      return 0;
+    }
+    return size * count;
+  }
+
+  static size_t OnBody(char* data, size_t size, size_t count, void* self) {
+    Transfer& transfer = *static_cast<Transfer*>(self);
+    const size_t length = size * count;
+    // The byte count is 32-bit and one zero byte follows the body.
+    if (transfer.body.size() + length >= UINT32_MAX) {
+      transfer.outOfMemory = true;
+      return 0;
+    }
+    try {
+      if (transfer.body.capacity() < kFirstBodyCapacity) {
+        transfer.body.reserve(kFirstBodyCapacity);
+      }
+      transfer.body.append(data, length);
+    } catch (const std::bad_alloc&) {
+      transfer.outOfMemory = true;
+      return 0;
+    }
+    return length;
+  }
+};
+
+WinHttpClient::WinHttpClient(std::u16string_view url)
+    : m_strUrl(url), m_fnProxyLookup(DefaultUserProxyLookup()) {}
+
+WinHttpClient::~WinHttpClient() {
+  curl_slist_free_all(m_pHeaderList);
+  if (m_hSession != nullptr) {
+    curl_easy_cleanup(Easy(m_hSession));
+  }
+  if (m_hMulti != nullptr) {
+    curl_multi_cleanup(Multi(m_hMulti));
+  }
+}
+
+void WinHttpClient::UseProxy(std::u16string_view proxy) { m_strProxy = proxy; }
+
+void WinHttpClient::UseProxyCredentials(std::u16string_view user, std::u16string_view password) {
+  m_strProxyUser = user;
+  m_strProxyPassword = password;
+}
+
+void WinHttpClient::SetRequestUrl(std::u16string_view url) { m_strUrl = url; }
+
+void WinHttpClient::SetHeaderBlock(std::u16string_view block) { m_strHeaderBlock = block; }
+
+void WinHttpClient::SetTimeouts(uint32_t resolveMs, uint32_t connectMs, uint32_t sendMs,
+                                uint32_t receiveMs) {
+  m_dwResolveTimeout = resolveMs;
+  m_dwConnectTimeout = connectMs;
+  m_dwSendTimeout = sendMs;
+  m_dwReceiveTimeout = receiveMs;
+}
+
+bool WinHttpClient::Cancelled() const { return m_pCancel != nullptr && m_pCancel->load(); }
+
+bool WinHttpClient::OpenSession() {
+  if (m_hSession != nullptr) {
+    return true;
+  }
+  InitCurlOnce();
+  m_hSession = curl_easy_init();
+  m_hMulti = curl_multi_init();
+  return m_hSession != nullptr && m_hMulti != nullptr;
+}
+
+bool WinHttpClient::Send(std::u16string_view verb) {
+  if (m_strUrl.empty()) {
+    return false;
+  }
+  const std::optional<std::string> method = NormalizeVerb(verb);
+  if (!method) {
+    TraceSend("unknown verb");
+    return false;
+  }
+  if (!SplitRequestAddress(m_strUrl)) {
+    TraceSend("unusable address");
+    return false;
+  }
+  if (m_strProxy.size() > kMaxProxyLength) {
+    TraceSend("proxy text too long");
+    return false;
+  }
+  const std::string url = Utf16ToUtf8(m_strUrl);
+  if (!CurlAcceptsUrl(url) || !OpenSession()) {
+    TraceSend("cannot prepare the request");
+    return false;
+  }
+  ApplyRequestOptions(*method, url);
+  m_strUserProxy.clear();
+
+  bool complete = false;
+  for (int attempt = 1; attempt <= AttemptLimit && !complete; ++attempt) {
+    if (Cancelled()) {
+      break;
+    }
+    ApplyProxyOptions();
+    Transfer transfer;
+    const Outcome outcome = RunTransfer(transfer);
+    if (outcome == Outcome::Cancelled) {
+      TraceSend("cancelled");
+      break;
+    }
+    if (outcome == Outcome::OutOfMemory) {
+      TraceSend("out of memory");
+      Keep(transfer);
+      break;
+    }
+    if (outcome == Outcome::Complete) {
+      Keep(transfer);
+      complete = !(*method == "GET" && IsTruncatedHtml(m_strBodyText));
+      if (!complete) {
+        TraceSend("attempt " + std::to_string(attempt) + ": page cut short");
+      }
+      continue;
+    }
+    if (outcome == Outcome::SendFailed && m_strProxy.empty()) {
+      // An explicit proxy is set again on the next attempt, so only a direct send asks.
+      AskUserProxy(url);
+    }
+  }
+  curl_slist_free_all(m_pHeaderList);
+  m_pHeaderList = nullptr;
+  return complete;
+}
+
+void WinHttpClient::ApplyRequestOptions(const std::string& verb, const std::string& url) {
+  CURL* easy = Easy(m_hSession);
+  // Connections and resolved names stay; every option starts afresh.
+  curl_easy_reset(easy);
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, Utf16ToUtf8(m_strUserAgent).c_str());
+  // Bodies arrive as sent; pages are inflated by the page decoding, photos are kept as they are.
+  curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  if (verb == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (verb == "POST") {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, 0L);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
+  if (verb != "POST") {
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  }
+
+  curl_slist_free_all(m_pHeaderList);
+  m_pHeaderList = nullptr;
+  bool hasAccept = false;
+  bool hasContentType = false;
+  for (const std::string& line : HeaderBlockLines(m_strHeaderBlock)) {
+    hasAccept = hasAccept || curl_strnequal(line.c_str(), "Accept:", 7);
+    hasContentType = hasContentType || curl_strnequal(line.c_str(), "Content-Type:", 13);
+    m_pHeaderList = curl_slist_append(m_pHeaderList, line.c_str());
+  }
+  // Only the lines of the block go out beside the request's own (no default Accept or form type).
+  if (!hasAccept) {
+    m_pHeaderList = curl_slist_append(m_pHeaderList, "Accept:");
+  }
+  if (verb == "POST" && !hasContentType) {
+    m_pHeaderList = curl_slist_append(m_pHeaderList, "Content-Type:");
+  }
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_pHeaderList);
+
+  const long connectMs = m_dwConnectTimeout == 0 ? LONG_MAX
+                                                 : AddSaturating(m_dwConnectTimeout, m_dwResolveTimeout);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+  if (m_dwSendTimeout != 0 && m_dwReceiveTimeout != 0) {
+    const uint32_t idleMs = std::max(m_dwSendTimeout, m_dwReceiveTimeout);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>((idleMs + 999) / 1000));
+  }
+
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION,
+                   +[](void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+                     return static_cast<WinHttpClient*>(self)->Cancelled() ? 1 : 0;
+                   });
+}
+
+void WinHttpClient::ApplyProxyOptions() {
+  CURL* easy = Easy(m_hSession);
+  std::string proxy = m_strUserProxy;
+  if (!m_strProxy.empty()) {
+    proxy = Utf16ToUtf8(m_strProxy);
+    if (proxy.find("://") == std::string::npos) {
+      proxy.insert(0, "http://");
+    }
+  }
+  // Both are always set: an empty proxy means a direct connection, and an empty no-proxy list
+  // keeps libcurl from taking either from the environment.
+  curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+  const bool credentials = !m_strProxy.empty() && !m_strProxyUser.empty();
+  curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME,
+                   credentials ? Utf16ToUtf8(m_strProxyUser).c_str() : nullptr);
+  curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD,
+                   credentials && !m_strProxyPassword.empty()
+                       ? Utf16ToUtf8(m_strProxyPassword).c_str()
+                       : nullptr);
+  // Credentials go out only when the proxy asks, in the scheme it asks for.
+  curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_ANY));
+}
+
+WinHttpClient::Outcome WinHttpClient::RunTransfer(Transfer& transfer) {
+  CURL* easy = Easy(m_hSession);
+  CURLM* multi = Multi(m_hMulti);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+    return Outcome::Failed;
+  }
+  // Driven here rather than by curl_easy_perform so that the cancel flag is looked at every
+  // few tenths of a second even while nothing arrives.
+  int running = 1;
+  bool cancelled = false;
+  CURLcode result = CURLE_FAILED_INIT;
+  while (running != 0) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      break;
+    }
+    if (running == 0) {
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE) {
+          result = message->data.result;
+        }
+      }
+      break;
+    }
+    if (Cancelled()) {
+      cancelled = true;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, kCancelPollMs, nullptr);
+  }
+  curl_off_t sentAfter = 0;
+  curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &sentAfter);
+  curl_multi_remove_handle(multi, easy);
+
+  if (cancelled || (result == CURLE_ABORTED_BY_CALLBACK && Cancelled())) {
+    return Outcome::Cancelled;
+  }
+  if (transfer.outOfMemory) {
+    return Outcome::OutOfMemory;
+  }
+  if (result == CURLE_OK) {
+    return Outcome::Complete;
+  }
+  TraceSend(std::string("transfer failed: ") + curl_easy_strerror(result));
+  // The request never left: no name, no connection, no TLS session, or the send itself broke.
+  return (sentAfter == 0 || result == CURLE_SEND_ERROR) ? Outcome::SendFailed : Outcome::Failed;
+}
+
+void WinHttpClient::Keep(Transfer& transfer) {
+  if (transfer.sawHeaders) {
+    m_strHeaderText = Utf8ToUtf16(transfer.headers);
+    if (std::optional<std::u16string> charset = FindResponseCharset(m_strHeaderText)) {
+      m_strResponseCharset = std::move(*charset);
+    }
+    if (std::optional<int32_t> length = FindDeclaredLength(m_strHeaderText)) {
+      m_nDeclaredLength = *length;
+    }
+    long status = 0;
+    curl_easy_getinfo(Easy(m_hSession), CURLINFO_RESPONSE_CODE, &status);
+    m_lStatusCode = status;
+  }
+  m_body = std::move(transfer.body);
+  ConvertBodyText(*m_body, m_strResponseCharset, m_strBodyText);
+}
+
+void WinHttpClient::AskUserProxy(const std::string& url) {
+  if (!m_fnProxyLookup) {
+    return;
+  }
+  const std::optional<std::vector<std::string>> proxies = m_fnProxyLookup(url);
+  if (!proxies) {
+    TraceSend("the user's proxy configuration cannot be read");
+    return;
+  }
+  m_strUserProxy = ChooseUserProxy(*proxies);
+  if (!m_strUserProxy.empty()) {
+    TraceSend("next attempt through the user's proxy " + WithoutUserInfo(m_strUserProxy));
+  }
+}
+
+namespace {
+
+// A name no other writer picks, hidden, and without the target's name (which may be as long
+// as a name can be).
+std::string TemporaryName(const std::string& folder) {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937 random{std::random_device{}()};
+  return folder + "/.fenk-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
+         "-" + std::to_string(random() % 1000000) + ".part";
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WinHttpClient::WriteBodyToFile(std::u16string_view path) {
+  if (!m_body || m_body->empty() || path.empty()) {
+    return false;
+  }
+  const std::string target = Utf16ToUtf8(path);
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+  std::string temporary;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 16; ++tries) {
+    temporary = TemporaryName(folder.empty() ? "/" : folder);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      break;
+    }
+  }
+  if (fd < 0) {
+    Trace("WinHttpClient::WriteBodyToFile | cannot create a file in the folder\n");
+    return false;
+  }
+  bool done = WriteAll(fd, *m_body);
+  int error = errno;
+  done = (::close(fd) == 0) && done;
+  if (done && ::rename(temporary.c_str(), target.c_str()) == 0) {
+    return true;
+  }
+  if (done) {
+    error = errno;
+  }
+  ::unlink(temporary.c_str());
+  Trace("WinHttpClient::WriteBodyToFile | " + std::string(std::strerror(error)) + "\n");
+  return false;
+}
+
+}  // namespace fenk

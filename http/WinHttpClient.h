@@ -1,0 +1,102 @@
+// One HTTP request and its whole response, over libcurl.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "http/UserProxy.h"
+
+struct curl_slist;
+
+namespace fenk {
+
+class WinHttpClient {
+ public:
+  static constexpr int AttemptLimit = 3;
+
+  explicit WinHttpClient(std::u16string_view url = {});
+  ~WinHttpClient();
+  WinHttpClient(const WinHttpClient&) = delete;
+  WinHttpClient& operator=(const WinHttpClient&) = delete;
+
+  // "host:port"; empty means a direct connection.
+  void UseProxy(std::u16string_view proxy);
+  // An empty user means no credentials; the password is used only with a user.
+  void UseProxyCredentials(std::u16string_view user, std::u16string_view password);
+  void SetRequestUrl(std::u16string_view url);
+  // Extra request header lines, each ended by CR LF; sent once with every attempt.
+  void SetHeaderBlock(std::u16string_view block);
+
+  // Milliseconds; 0 means no limit. Name resolution counts against the connect limit as well
+  // as its own; send and receive mean "no progress for that long" (whole seconds).
+  void SetTimeouts(uint32_t resolveMs, uint32_t connectMs, uint32_t sendMs, uint32_t receiveMs);
+  // When the flag turns true, a transfer in flight ends within a fraction of a second and
+  // Send gives false without further attempts. The flag must outlive the client.
+  void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
+  // Where the user's proxy configuration comes from (DefaultUserProxyLookup() unless set).
+  void SetUserProxyLookup(UserProxyLookup lookup) { m_fnProxyLookup = std::move(lookup); }
+
+  // Sends one GET, POST or HEAD request (verb case ignored) and receives the whole response,
+  // up to AttemptLimit attempts. Redirects of GET and HEAD are followed; the results are those
+  // of the final response.
+  bool Send(std::u16string_view verb);
+
+  // Results of the last response held; each keeps its value when a later Send cannot renew it.
+  std::u16string HeaderText() const { return m_strHeaderText; }
+  std::u16string BodyText() const { return m_strBodyText; }
+  // Null before a body; otherwise always followed by a zero byte.
+  const char* BodyBytes() const { return m_body ? m_body->c_str() : nullptr; }
+  uint32_t BodyByteCount() const { return m_body ? static_cast<uint32_t>(m_body->size()) : 0; }
+  int32_t DeclaredLength() const { return m_nDeclaredLength; }
+  const std::u16string& ResponseCharset() const { return m_strResponseCharset; }
+  // The HTTP status of the response whose headers are held; 0 when none came.
+  long StatusCode() const { return m_lStatusCode; }
+
+  // Writes the body to `path` through a temporary file in the same folder, so a failed write
+  // leaves no half file behind. False for no body or an empty one (nothing is created).
+  bool WriteBodyToFile(std::u16string_view path);
+
+ private:
+  struct Transfer;
+  enum class Outcome { Complete, Failed, SendFailed, Cancelled, OutOfMemory };
+
+  bool OpenSession();
+  bool Cancelled() const;
+  void ApplyRequestOptions(const std::string& verb, const std::string& url);
+  void ApplyProxyOptions();
+  Outcome RunTransfer(Transfer& transfer);
+  void Keep(Transfer& transfer);
+  void AskUserProxy(const std::string& url);
+
+  void* m_hSession = nullptr;           // CURL*, kept from the first Send on
+  void* m_hMulti = nullptr;             // CURLM*, drives the transfer so a cancel is seen at once
+  curl_slist* m_pHeaderList = nullptr;  // the header block of the current Send
+
+  std::u16string m_strUrl;
+  std::u16string m_strHeaderText;
+  std::u16string m_strBodyText;
+  std::u16string m_strResponseCharset;
+  std::optional<std::string> m_body;
+  int32_t m_nDeclaredLength = 0;
+  long m_lStatusCode = 0;
+
+  std::u16string m_strHeaderBlock;
+  std::u16string m_strProxy;
+  std::u16string m_strProxyUser;
+  std::u16string m_strProxyPassword;
+  std::u16string m_strUserAgent = u"WinHttpClient";
+  std::string m_strUserProxy;  // from the user's configuration, for the rest of one Send
+
+  uint32_t m_dwResolveTimeout = 0;
+  uint32_t m_dwConnectTimeout = 60000;
+  uint32_t m_dwSendTimeout = 30000;
+  uint32_t m_dwReceiveTimeout = 30000;
+
+  const std::atomic<bool>* m_pCancel = nullptr;
+  UserProxyLookup m_fnProxyLookup;
+};
+
+}  // namespace fenk
