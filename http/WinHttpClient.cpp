@@ -24,6 +24,10 @@ constexpr size_t kFirstBodyCapacity = 10240;
 // How often a transfer in flight looks at the cancel flag, at the latest.
 constexpr int kCancelPollMs = 100;
 constexpr long kMaxRedirects = 10;
+// Room made in advance for a declared body, at most.
+constexpr curl_off_t kMaxReservedBody = 256 * 1024 * 1024;
+// libcurl's receive buffer; its default of 16 KiB costs a callback per 16 KiB of a photo.
+constexpr long kReceiveBuffer = 256 * 1024;
 
 CURL* Easy(void* handle) { return static_cast<CURL*>(handle); }
 CURLM* Multi(void* handle) { return static_cast<CURLM*>(handle); }
@@ -70,6 +74,7 @@ long AddSaturating(uint32_t a, uint32_t b) {
 
 // What one attempt received, kept only when the transfer completes.
 struct WinHttpClient::Transfer {
+  CURL* easy = nullptr;
   std::string headers;
   std::string body;
   bool sawHeaders = false;
@@ -107,7 +112,7 @@ struct WinHttpClient::Transfer {
     }
     try {
       if (transfer.body.capacity() < kFirstBodyCapacity) {
-        transfer.body.reserve(kFirstBodyCapacity);
+        transfer.body.reserve(std::max(kFirstBodyCapacity, transfer.AnnouncedLength()));
       }
       transfer.body.append(data, length);
     } catch (const std::bad_alloc&) {
@@ -115,6 +120,14 @@ struct WinHttpClient::Transfer {
       return 0;
     }
     return length;
+  }
+
+  // The body's length when the response declares it and it is plausible; room for it is made
+  // at once rather than by doubling.
+  size_t AnnouncedLength() const {
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return (length > 0 && length < kMaxReservedBody) ? static_cast<size_t>(length) + 1 : 0;
   }
 };
 
@@ -230,6 +243,7 @@ void WinHttpClient::ApplyRequestOptions(const std::string& verb, const std::stri
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(easy, CURLOPT_USERAGENT, Utf16ToUtf8(m_strUserAgent).c_str());
   // Bodies arrive as sent; pages are inflated by the page decoding, photos are kept as they are.
@@ -312,6 +326,7 @@ void WinHttpClient::ApplyProxyOptions() {
 WinHttpClient::Outcome WinHttpClient::RunTransfer(Transfer& transfer) {
   CURL* easy = Easy(m_hSession);
   CURLM* multi = Multi(m_hMulti);
+  transfer.easy = easy;
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
   if (curl_multi_add_handle(multi, easy) != CURLM_OK) {

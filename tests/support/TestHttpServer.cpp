@@ -330,7 +330,11 @@ namespace {
 
 // Hands a body to cpp-httplib piece by piece, pausing or resetting where the reply asks.
 struct BodyWriter {
-  std::string body;
+  std::shared_ptr<const std::string> shared;
+  const std::string& body;
+  explicit BodyWriter(std::shared_ptr<const std::string> text)
+      : shared(std::move(text)), body(*shared) {}
+
   size_t stallAt = Reply::kNever;
   std::chrono::milliseconds stallFor{0};
   size_t resetAt = Reply::kNever;
@@ -370,23 +374,25 @@ struct BodyWriter {
 
 void TestHttpServer::Impl::Answer(Reply reply, int attempt, const httplib::Request& request,
                                   httplib::Response& response) {
+  std::shared_ptr<const std::string> body =
+      reply.sharedBody ? reply.sharedBody
+                       : std::make_shared<const std::string>(std::move(reply.body));
   if (attempt >= 1 && attempt <= reply.cutHtmlAttempts) {
-    reply.body = CutBeforeClosingTag(reply.body);
+    body = std::make_shared<const std::string>(CutBeforeClosingTag(*body));
   }
   if (reply.gzip) {
-    reply.body = GzipCompress(reply.body);
+    body = std::make_shared<const std::string>(GzipCompress(*body));
     reply.headers.emplace_back("Content-Encoding", "gzip");
   }
   response.status = reply.status;
   for (const auto& [name, value] : reply.headers) {
     response.set_header(name, value);
   }
-  if (reply.body.empty() && reply.framing == Reply::Framing::Length) {
+  if (body->empty() && reply.framing == Reply::Framing::Length) {
     response.set_content("", reply.contentType);
     return;
   }
-  auto writer = std::make_shared<BodyWriter>();
-  writer->body = std::move(reply.body);
+  auto writer = std::make_shared<BodyWriter>(std::move(body));
   writer->stallAt = reply.stallAt;
   writer->stallFor = reply.stallFor;
   writer->resetAt = reply.resetAt;
@@ -506,7 +512,17 @@ void TestHttpServer::HandlePrefix(std::string host, std::string prefix, Handler 
 }
 
 void TestHttpServer::Serve(std::string host, std::string target, Reply reply) {
-  Handle(std::move(host), std::move(target), [reply](const SeenRequest&) { return reply; });
+  if (!reply.sharedBody) {
+    reply.sharedBody = std::make_shared<const std::string>(std::move(reply.body));
+    reply.body.clear();
+  }
+  if (reply.gzip && reply.cutHtmlAttempts == 0) {
+    reply.sharedBody = std::make_shared<const std::string>(GzipCompress(*reply.sharedBody));
+    reply.gzip = false;
+    reply.headers.emplace_back("Content-Encoding", "gzip");
+  }
+  auto shared = std::make_shared<const Reply>(std::move(reply));
+  Handle(std::move(host), std::move(target), [shared](const SeenRequest&) { return *shared; });
 }
 
 void TestHttpServer::SetLatency(std::chrono::milliseconds latency) {

@@ -44,6 +44,8 @@ struct Reply {
   HeaderList headers;
   std::string contentType = "text/html; charset=utf-8";
   std::string body;
+  // Used in place of `body` when set, so a large body served many times is never copied.
+  std::shared_ptr<const std::string> sharedBody;
   // Length: a Content-Length header; Chunked: chunked transfer; Close: neither, the end of the
   // body is the end of the connection.
   Framing framing = Framing::Length;
@@ -93,6 +95,7 @@ class TestHttpServer {
   // for the same host and target replaces the earlier one.
   void Handle(std::string host, std::string target, Handler handler);
   void HandlePrefix(std::string host, std::string prefix, Handler handler);
+  // The same reply every time (its body shared, and gzip-encoded once where it can be).
   void Serve(std::string host, std::string target, Reply reply);
 
   // Waited before every answer, in addition to a reply's own delay.
