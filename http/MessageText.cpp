@@ -124,8 +124,8 @@ std::optional<RequestAddress> SplitRequestAddress(std::u16string_view url) {
     return std::nullopt;
   }
   address.host = host;
-  address.pathAndQuery = (path.empty() || path.front() == u'?') ? u"/" + std::u16string(path)
-                                                                  : std::u16string(path);
+  address.pathAndQuery =
+      (path.empty() || path.front() == u'?') ? u"/" + std::u16string(path) : std::u16string(path);
   return address;
 }
 

@@ -61,7 +61,7 @@ UserProxyLookup DefaultUserProxyLookup() {
 }
 
 std::string ChooseUserProxy(const std::vector<std::string>& proxies) {
-  static constexpr std::string_view kKinds[] = {"http://",   "https://",  "socks4://",
+  static constexpr std::string_view kKinds[] = {"http://",    "https://",  "socks4://",
                                                 "socks4a://", "socks5://", "socks5h://"};
   for (const std::string& proxy : proxies) {
     if (StartsWith(proxy, "direct://")) {

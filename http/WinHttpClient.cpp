@@ -70,6 +70,26 @@ long AddSaturating(uint32_t a, uint32_t b) {
   return static_cast<long>(std::min<uint64_t>(uint64_t{a} + b, LONG_MAX));
 }
 
+// The block's lines, and nothing of libcurl's own beyond what the request needs: no default
+// Accept line, no form type for an empty POST.
+curl_slist* HeaderList(std::u16string_view block, bool post) {
+  curl_slist* list = nullptr;
+  bool hasAccept = false;
+  bool hasContentType = false;
+  for (const std::string& line : HeaderBlockLines(block)) {
+    hasAccept = hasAccept || curl_strnequal(line.c_str(), "Accept:", 7);
+    hasContentType = hasContentType || curl_strnequal(line.c_str(), "Content-Type:", 13);
+    list = curl_slist_append(list, line.c_str());
+  }
+  if (!hasAccept) {
+    list = curl_slist_append(list, "Accept:");
+  }
+  if (post && !hasContentType) {
+    list = curl_slist_append(list, "Content-Type:");
+  }
+  return list;
+}
+
 }  // namespace
 
 // What one attempt received, kept only when the transfer completes.
@@ -263,25 +283,11 @@ void WinHttpClient::ApplyRequestOptions(const std::string& verb, const std::stri
   }
 
   curl_slist_free_all(m_pHeaderList);
-  m_pHeaderList = nullptr;
-  bool hasAccept = false;
-  bool hasContentType = false;
-  for (const std::string& line : HeaderBlockLines(m_strHeaderBlock)) {
-    hasAccept = hasAccept || curl_strnequal(line.c_str(), "Accept:", 7);
-    hasContentType = hasContentType || curl_strnequal(line.c_str(), "Content-Type:", 13);
-    m_pHeaderList = curl_slist_append(m_pHeaderList, line.c_str());
-  }
-  // Only the lines of the block go out beside the request's own (no default Accept or form type).
-  if (!hasAccept) {
-    m_pHeaderList = curl_slist_append(m_pHeaderList, "Accept:");
-  }
-  if (verb == "POST" && !hasContentType) {
-    m_pHeaderList = curl_slist_append(m_pHeaderList, "Content-Type:");
-  }
+  m_pHeaderList = HeaderList(m_strHeaderBlock, verb == "POST");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_pHeaderList);
 
-  const long connectMs = m_dwConnectTimeout == 0 ? LONG_MAX
-                                                 : AddSaturating(m_dwConnectTimeout, m_dwResolveTimeout);
+  const long connectMs =
+      m_dwConnectTimeout == 0 ? LONG_MAX : AddSaturating(m_dwConnectTimeout, m_dwResolveTimeout);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
   if (m_dwSendTimeout != 0 && m_dwReceiveTimeout != 0) {
     const uint32_t idleMs = std::max(m_dwSendTimeout, m_dwReceiveTimeout);
@@ -293,10 +299,11 @@ void WinHttpClient::ApplyRequestOptions(const std::string& verb, const std::stri
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION,
-                   +[](void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-                     return static_cast<WinHttpClient*>(self)->Cancelled() ? 1 : 0;
-                   });
+  curl_easy_setopt(
+      easy, CURLOPT_XFERINFOFUNCTION,
+      +[](void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+        return static_cast<WinHttpClient*>(self)->Cancelled() ? 1 : 0;
+      });
 }
 
 void WinHttpClient::ApplyProxyOptions() {
@@ -413,8 +420,8 @@ namespace {
 std::string TemporaryName(const std::string& folder) {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937 random{std::random_device{}()};
-  return folder + "/.fenk-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
-         "-" + std::to_string(random() % 1000000) + ".part";
+  return folder + "/.fenk-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" +
+         std::to_string(random() % 1000000) + ".part";
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

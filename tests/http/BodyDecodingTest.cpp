@@ -125,8 +125,8 @@ class DecodePageBodyTest : public testing::Test {
     return DecodePageBody(client);
   }
 
-  const std::string m_page = "<html><head><title>相册</title></head><body>" +
-                             NoisyText(200000) + "</body></html>";
+  const std::string m_page =
+      "<html><head><title>相册</title></head><body>" + NoisyText(200000) + "</body></html>";
   test::TestHttpServer m_server;
 };
 
@@ -146,8 +146,9 @@ TEST_F(DecodePageBodyTest, EncodingsOtherThanGzipTakeTheTextPath) {
   EXPECT_NE(Fetch(deflate), m_page);
 
   Reply noBlank;
-  noBlank.raw = "HTTP/1.1 200 OK\r\nContent-Encoding:gzip\r\nContent-Length: 13\r\n\r\n"
-                "<html></html>";
+  noBlank.raw =
+      "HTTP/1.1 200 OK\r\nContent-Encoding:gzip\r\nContent-Length: 13\r\n\r\n"
+      "<html></html>";
   EXPECT_EQ(Fetch(noBlank), "<html></html>");
 
   EXPECT_EQ(Fetch(Reply::Html(m_page)), m_page);
@@ -157,9 +158,10 @@ TEST_F(DecodePageBodyTest, ADeclaredLengthShorterThanTheBodyBoundsTheInflatedByt
   const std::string packed = test::GzipCompress(m_page);
   Reply reply;
   // The first "Content-Length: " in the headers is another header's, and counts.
-  reply.raw = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nX-Original-Content-Length: 20\r\n"
-              "Content-Length: " +
-              std::to_string(packed.size()) + "\r\n\r\n" + packed;
+  reply.raw =
+      "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nX-Original-Content-Length: 20\r\n"
+      "Content-Length: " +
+      std::to_string(packed.size()) + "\r\n\r\n" + packed;
   EXPECT_EQ(Fetch(reply), "");
 
   reply.raw = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
@@ -174,8 +176,8 @@ TEST_F(DecodePageBodyTest, TextPagesArriveInTheLocalesCharacterSet) {
   }
   Reply utf8 = Reply::Html("<html><title>旅行</title></html>");
   EXPECT_EQ(Fetch(utf8), "<html><title>\xC2\xC3\xD0\xD0</title></html>");
-  Reply gbkPage = Reply::Bytes("<html><title>\xC2\xC3\xD0\xD0</title></html>",
-                               "text/html; charset=gbk");
+  Reply gbkPage =
+      Reply::Bytes("<html><title>\xC2\xC3\xD0\xD0</title></html>", "text/html; charset=gbk");
   EXPECT_EQ(Fetch(gbkPage), "<html><title>\xC2\xC3\xD0\xD0</title></html>");
   // A gzip page keeps its own bytes, whatever its character set.
   Reply packed = utf8;

@@ -17,8 +17,7 @@ TEST(MessageTextTest, AddressesSplitIntoHostPortAndPath) {
     uint16_t port;
     const char* path;
   } cases[] = {
-      {"http://www.douban.com/photos/album/1/", false, "www.douban.com", 80,
-       "/photos/album/1/"},
+      {"http://www.douban.com/photos/album/1/", false, "www.douban.com", 80, "/photos/album/1/"},
       {"HTTPS://img3.doubanio.com:8443/view/photo/l/p1.jpg?x=1#top", true, "img3.doubanio.com",
        8443, "/view/photo/l/p1.jpg?x=1"},
       {"https://site.example", true, "site.example", 443, "/"},
@@ -117,13 +116,13 @@ TEST(MessageTextTest, CharsetChoosesUtf8OrTheLocalesCharacterSet) {
   if (!gbk.Available()) {
     GTEST_SKIP() << "no zh_CN.GBK locale can be built here";
   }
-  const std::string utf8 = "旅行";           // E6 97 85 E8 A1 8C
+  const std::string utf8 = "旅行";                  // E6 97 85 E8 A1 8C
   const std::string gbkBytes = "\xC2\xC3\xD0\xD0";  // the same two characters in GBK
   struct Case {
     const char16_t* charset;
     const std::string& bytes;
   } cases[] = {
-      {u"UTF-8", utf8}, {u"utf-8", utf8},  {u"Utf-8;x", utf8},
+      {u"UTF-8", utf8},    {u"utf-8", utf8},   {u"Utf-8;x", utf8},
       {u"utf8", gbkBytes}, {u"GBK", gbkBytes}, {u"", gbkBytes},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {

@@ -203,8 +203,9 @@ TEST_F(WinHttpClientTest, LengthAndCharsetKeepTheirValuesWhenTheHeadersDoNotRene
 
 TEST_F(WinHttpClientTest, HeaderPatternsReadTheRawHeaders) {
   Reply lower;
-  lower.raw = "HTTP/1.1 200 OK\r\ncontent-length: 5\r\ncontent-type: text/html;CHARSET=Utf-8\r\n\r\n"
-              "hello";
+  lower.raw =
+      "HTTP/1.1 200 OK\r\ncontent-length: 5\r\ncontent-type: text/html;CHARSET=Utf-8\r\n\r\n"
+      "hello";
   m_server.Serve("*", "/lower", lower);
   ASSERT_TRUE(Get("/lower"));
   EXPECT_EQ(m_client.DeclaredLength(), 5);

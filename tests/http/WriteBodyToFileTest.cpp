@@ -38,7 +38,8 @@ class WriteBodyToFileTest : public testing::Test {
     return m_client.Send(u"GET");
   }
 
-  const std::string m_photo = std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10) + std::string(70000, 'x');
+  const std::string m_photo =
+      std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10) + std::string(70000, 'x');
   const std::string m_folder = test::MakeTempDir("photos");
   test::TestHttpServer m_server;
   WinHttpClient m_client;

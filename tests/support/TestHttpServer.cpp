@@ -48,8 +48,8 @@ std::string HostOnly(std::string_view authority) {
 
 std::string Compress(std::string_view data, int windowBits) {
   z_stream stream{};
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
     throw std::runtime_error("deflateInit2");
   }
   std::string out(deflateBound(&stream, data.size()), '\0');
@@ -278,8 +278,7 @@ struct TestHttpServer::Impl {
   void AnswerRaw(const std::string& raw, const httplib::Request& request);
 };
 
-void TestHttpServer::Impl::Dispatch(const httplib::Request& request,
-                                    httplib::Response& response) {
+void TestHttpServer::Impl::Dispatch(const httplib::Request& request, httplib::Response& response) {
   SeenRequest seen = Describe(request);
   // cpp-httplib would compress text answers itself for a client that accepts gzip; replies
   // decide their encoding themselves. The request object is cpp-httplib's own, not const.
@@ -402,11 +401,10 @@ void TestHttpServer::Impl::Answer(Reply reply, int attempt, const httplib::Reque
   const size_t length = writer->body.size();
   switch (reply.framing) {
     case Reply::Framing::Length:
-      response.set_content_provider(
-          length, reply.contentType,
-          [writer](size_t offset, size_t, httplib::DataSink& sink) {
-            return writer->Next(offset, sink);
-          });
+      response.set_content_provider(length, reply.contentType,
+                                    [writer](size_t offset, size_t, httplib::DataSink& sink) {
+                                      return writer->Next(offset, sink);
+                                    });
       break;
     case Reply::Framing::Chunked:
     case Reply::Framing::Close: {

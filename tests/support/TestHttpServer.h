@@ -22,14 +22,14 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 struct SeenRequest {
   std::string requestLine;  // "GET http://www.douban.com/photos/album/1/ HTTP/1.1"
   std::string method;
-  std::string host;          // the absolute address's host, else the Host header's; lower case, no port
-  std::string target;        // path with query, in origin form even for a proxy-form request
+  std::string host;    // the absolute address's host, else the Host header's; lower case, no port
+  std::string target;  // path with query, in origin form even for a proxy-form request
   bool proxyForm = false;
-  HeaderList headers;        // as received, in name order
-  int attempt = 0;           // 1 for the first request of this host and target that reached its
-                             // handler, 2 for the second...; 0 when turned away (407)
-  int status = 0;            // the status answered (0 until the answer is chosen)
-  int remotePort = 0;        // the client's end of the connection: equal ports, one connection
+  HeaderList headers;  // as received, in name order
+  int attempt = 0;     // 1 for the first request of this host and target that reached its
+                       // handler, 2 for the second...; 0 when turned away (407)
+  int status = 0;      // the status answered (0 until the answer is chosen)
+  int remotePort = 0;  // the client's end of the connection: equal ports, one connection
 
   // The first value of a header (name case ignored); empty when absent.
   std::string Header(std::string_view name) const;
