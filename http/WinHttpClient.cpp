@@ -1,18 +1,14 @@
 #include "http/WinHttpClient.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <mutex>
 #include <new>
-#include <random>
 
 #include "http/MessageText.h"
+#include "platform/AtomicFile.h"
 #include "platform/TextConvert.h"
 #include "platform/Trace.h"
 
@@ -413,65 +409,16 @@ void WinHttpClient::AskUserProxy(const std::string& url) {
   }
 }
 
-namespace {
-
-// A name no other writer picks, hidden, and without the target's name (which may be as long
-// as a name can be).
-std::string TemporaryName(const std::string& folder) {
-  static std::atomic<unsigned> counter{0};
-  thread_local std::mt19937 random{std::random_device{}()};
-  return folder + "/.fenk-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" +
-         std::to_string(random() % 1000000) + ".part";
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
-}  // namespace
-
 bool WinHttpClient::WriteBodyToFile(std::u16string_view path) {
   if (!m_body || m_body->empty() || path.empty()) {
     return false;
   }
-  const std::string target = Utf16ToUtf8(path);
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-  std::string temporary;
-  int fd = -1;
-  for (int tries = 0; fd < 0 && tries < 16; ++tries) {
-    temporary = TemporaryName(folder.empty() ? "/" : folder);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) {
-      break;
-    }
-  }
-  if (fd < 0) {
-    Trace("WinHttpClient::WriteBodyToFile | cannot create a file in the folder\n");
+  // Through a temporary file and a rename: a failed write leaves no half photo behind.
+  if (!WriteFileAtomically(Utf16ToUtf8(path), *m_body)) {
+    Trace("WinHttpClient::WriteBodyToFile | the file cannot be written\n");
     return false;
   }
-  bool done = WriteAll(fd, *m_body);
-  int error = errno;
-  done = (::close(fd) == 0) && done;
-  if (done && ::rename(temporary.c_str(), target.c_str()) == 0) {
-    return true;
-  }
-  if (done) {
-    error = errno;
-  }
-  ::unlink(temporary.c_str());
-  Trace("WinHttpClient::WriteBodyToFile | " + std::string(std::strerror(error)) + "\n");
-  return false;
+  return true;
 }
 
 }  // namespace fenk
