@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Notifications.h"
+#include "platform/TextConvert.h"
 
 namespace fenk {
 
@@ -41,6 +42,7 @@ void CqDoubanThread::Process(const tagURL& item) {
   std::u16string current(item.View());
   std::u16string next;
   m_lPhotoCount.store(0);
+  m_parser.BeginAlbum();
   for (;;) {
     next.clear();
     const int result = m_parser.ProcessPage(current.c_str(), next);
@@ -51,6 +53,11 @@ void CqDoubanThread::Process(const tagURL& item) {
       break;
     }
     current = next;
+  }
+  if (const int32_t failed = m_parser.FailedPhotoCount(); failed > 0) {
+    m_parser.Post(MakeTextNotification(
+        WMU_DOWNLOAD_LOG, u"有 " + Utf8ToUtf16(std::to_string(failed)) + u" 张图片下载失败.",
+        kLogLineCapacity));
   }
   m_parser.Post(MakeFinishNotification(AlbumFinishWord(m_lPhotoCount.load())));
 }
