@@ -1,0 +1,85 @@
+// A local copy of the photo site: albums of all four kinds, in both page layouts, with real
+// JPEG photos. It only makes the answers; TestHttpServer (or fenk-testsite) puts them on the
+// wire, as an origin and as a proxy.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fenk::test {
+
+struct AlbumSiteOptions {
+  int albumsPerKind = 1;
+  int pages = 3;
+  int photosPerPage = 4;
+  int photoWidth = 320;
+  int photoHeight = 240;
+  bool gzip = true;  // pages are sent gzip-encoded
+  int latencyMs = 0;  // added to every response
+};
+
+struct SiteAlbum {
+  int kind = 0;                              // 1 personal, 2 site, 3 event, 4 online
+  std::optional<std::string> title;          // UTF-8; none: the pages have no <h1>
+  std::vector<std::string> pageAddresses;    // first page first
+  std::vector<std::vector<std::string>> photoAddresses;  // full-size addresses, per page
+  std::vector<std::vector<std::string>> photoNames;      // file names, per page
+
+  size_t PhotoCount() const;
+  // The address the user pastes.
+  const std::string& Address() const { return pageAddresses.front(); }
+};
+
+struct SiteResponse {
+  int status = 200;
+  std::string contentType;
+  std::string body;
+  bool isPage = false;  // a page may be gzip-encoded; photos never are
+};
+
+class AlbumSite {
+ public:
+  explicit AlbumSite(const AlbumSiteOptions& options = {});
+
+  const AlbumSiteOptions& Options() const { return m_options; }
+  // One album of each kind per round (personal, site, event, online), then one personal
+  // album whose pages have no title.
+  const std::vector<SiteAlbum>& Albums() const { return m_albums; }
+  const SiteAlbum& AlbumOfKind(int kind, int index = 0) const;
+  const SiteAlbum& UntitledAlbum() const { return m_albums.back(); }
+
+  // The full-size photo bytes and the thumbnail bytes of a photo address.
+  std::string PhotoBytes(std::string_view fullAddress) const;
+
+  // The answer for a host and a target (path with query); nullopt: not found.
+  std::optional<SiteResponse> Serve(std::string_view host, std::string_view target) const;
+  // The same for an absolute address ("http://host/target").
+  std::optional<SiteResponse> ServeAddress(std::string_view address) const;
+
+  // Adds or replaces an answer, for pages a test writes itself.
+  void Put(const std::string& address, SiteResponse response);
+
+  static constexpr std::string_view kPhotoHost = "img3.douban.com";
+
+ private:
+  void AddAlbum(int kind, int number, std::optional<std::string> title);
+
+  AlbumSiteOptions m_options;
+  std::vector<SiteAlbum> m_albums;
+  mutable std::mutex m_mutex;
+  std::map<std::string, SiteResponse> m_responses;  // by "host/target"
+  int m_nextPhotoId = 1001;
+};
+
+// A JPEG of the given size whose pixels depend on `seed`.
+std::string MakeJpeg(int width, int height, uint32_t seed);
+
+// Splits "http://host/target" into host and target; false without a scheme or host.
+bool SplitAddress(std::string_view address, std::string& host, std::string& target);
+
+}  // namespace fenk::test
