@@ -1,0 +1,12 @@
+// `fenk-cli --list`: one album a line, name, tab, folder, tab, addresses separated by blanks.
+#pragma once
+
+#include <cstdio>
+
+namespace fenk {
+
+class CAlbumManager;
+
+void PrintCatalogue(const CAlbumManager& catalogue, std::FILE* out);
+
+}  // namespace fenk

@@ -1,0 +1,31 @@
+// The command line of fenk-cli.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fenk {
+
+struct CliOptions {
+  std::vector<std::string> addresses;
+  bool quiet = false;
+  bool list = false;
+  bool help = false;
+  bool version = false;
+  bool noProxy = false;
+  std::optional<std::string> storage;
+  std::optional<std::string> proxy;  // "host:port"
+  std::optional<std::string> proxyUser;
+};
+
+struct CliParseResult {
+  CliOptions options;
+  std::string error;  // not empty: a usage error
+};
+
+CliParseResult ParseCliArguments(const std::vector<std::string>& arguments);
+
+std::string CliUsage();
+
+}  // namespace fenk

@@ -1,0 +1,76 @@
+#include "cli/ConsoleReporter.h"
+
+#include "platform/TextConvert.h"
+
+namespace fenk {
+
+ConsoleReporter::ConsoleReporter(std::FILE* out, std::FILE* err, bool quiet, bool progress)
+    : m_out(out), m_err(err), m_bQuiet(quiet), m_bProgress(progress) {}
+
+void ConsoleReporter::Line(std::u16string_view line, bool failure) {
+  if (m_bQuiet && !failure) {
+    return;
+  }
+  ClearProgress();
+  const std::string text = WideToAnsi(line);
+  std::fwrite(text.data(), 1, text.size(), m_out);
+  std::fputc('\n', m_out);
+  std::fflush(m_out);
+  DrawProgress();
+}
+
+void ConsoleReporter::Error(std::string_view message) {
+  ClearProgress();
+  std::fprintf(m_err, "fenk-cli: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(m_err);
+}
+
+void ConsoleReporter::AlbumStarted() {
+  m_strTitle.clear();
+  m_nPage = 1;
+  m_nPhotos = 0;
+  DrawProgress();
+}
+
+void ConsoleReporter::Title(std::u16string_view title) {
+  m_strTitle = title;
+  DrawProgress();
+}
+
+void ConsoleReporter::PageDone() {
+  ++m_nPage;
+  DrawProgress();
+}
+
+void ConsoleReporter::PhotoDone() {
+  ++m_nPhotos;
+  DrawProgress();
+}
+
+void ConsoleReporter::ClearProgress() {
+  if (m_bProgressShown) {
+    std::fputs("\r\033[K", m_err);
+    std::fflush(m_err);
+    m_bProgressShown = false;
+  }
+}
+
+void ConsoleReporter::DrawProgress() {
+  if (!m_bProgress) {
+    return;
+  }
+  std::u16string title = m_strTitle.empty() ? u"…" : m_strTitle;
+  for (char16_t& c : title) {
+    if (c == u'\n' || c == u'\r' || c == u'\t') {
+      c = u' ';
+    }
+  }
+  const std::string line =
+      WideToAnsi(title + u" · 第 " + Utf8ToUtf16(std::to_string(m_nPage)) + u" 页 · " +
+                 Utf8ToUtf16(std::to_string(m_nPhotos)) + u" 张图片");
+  std::fprintf(m_err, "\r\033[K%s", line.c_str());
+  std::fflush(m_err);
+  m_bProgressShown = true;
+}
+
+}  // namespace fenk

@@ -1,0 +1,39 @@
+// What fenk-cli prints: the download information lines on standard output, and on a terminal a
+// live progress line on standard error.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace fenk {
+
+class ConsoleReporter {
+ public:
+  ConsoleReporter(std::FILE* out, std::FILE* err, bool quiet, bool progress);
+
+  // A line of the information pane; `failure` lines are printed in quiet mode too.
+  void Line(std::u16string_view line, bool failure = false);
+  // A message of the program itself, on standard error.
+  void Error(std::string_view message);
+
+  void AlbumStarted();
+  void Title(std::u16string_view title);
+  void PageDone();
+  void PhotoDone();
+  void ClearProgress();
+
+ private:
+  void DrawProgress();
+
+  std::FILE* m_out;
+  std::FILE* m_err;
+  bool m_bQuiet;
+  bool m_bProgress;
+  bool m_bProgressShown = false;
+  std::u16string m_strTitle;
+  int m_nPage = 1;
+  int m_nPhotos = 0;
+};
+
+}  // namespace fenk

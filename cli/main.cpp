@@ -1,0 +1,95 @@
+// fenk-cli: downloads photo albums from the command line.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "catalogue/AlbumManager.h"
+#include "catalogue/ProgramSettings.h"
+#include "cli/CatalogueListing.h"
+#include "cli/CliDownloader.h"
+#include "cli/CliOptions.h"
+#include "cli/ConsoleReporter.h"
+
+namespace {
+
+// Ctrl+C and SIGTERM are taken by one thread with sigwait, so the download can be stopped in
+// an orderly way instead of from inside a signal handler.
+class SignalWatcher {
+ public:
+  explicit SignalWatcher(fenk::CliDownloader& downloader) {
+    m_thread = std::thread([this, &downloader] {
+      int signal = 0;
+      while (sigwait(&m_signals, &signal) == 0) {
+        if (signal == SIGUSR1) {
+          return;  // the program is ending
+        }
+        downloader.Interrupt();
+      }
+    });
+  }
+  ~SignalWatcher() {
+    pthread_kill(m_thread.native_handle(), SIGUSR1);
+    m_thread.join();
+  }
+  static void BlockInEveryThread() {
+    sigemptyset(&m_signals);
+    sigaddset(&m_signals, SIGINT);
+    sigaddset(&m_signals, SIGTERM);
+    sigaddset(&m_signals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &m_signals, nullptr);
+  }
+
+ private:
+  static inline sigset_t m_signals;
+  std::thread m_thread;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  const fenk::CliParseResult parsed =
+      fenk::ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
+  const fenk::CliOptions& options = parsed.options;
+  fenk::ConsoleReporter reporter(stdout, stderr, options.quiet,
+                                 !options.list && ::isatty(STDERR_FILENO) == 1);
+  if (!parsed.error.empty()) {
+    reporter.Error(parsed.error);
+    std::fputs("Try 'fenk-cli --help'.\n", stderr);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(fenk::CliUsage().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("fenk-cli %s\n", FENK_VERSION);
+    return 0;
+  }
+  if (options.storage) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(*options.storage, error)) {
+      reporter.Error("the storage folder does not exist: " + *options.storage);
+      return 2;
+    }
+  }
+
+  fenk::ProgramSettings settings;
+  fenk::CAlbumManager catalogue(settings);
+  catalogue.Load();
+  catalogue.SetBase64Mode(true);  // every catalogue written is written in Base64 mode
+  if (options.list) {
+    fenk::PrintCatalogue(catalogue, stdout);
+    return 0;
+  }
+
+  SignalWatcher::BlockInEveryThread();
+  fenk::CliDownloader downloader(options, catalogue, settings, reporter);
+  SignalWatcher watcher(downloader);
+  return downloader.Run();
+}
