@@ -146,11 +146,13 @@ void AlbumSite::AddAlbum(int kind, int number, std::optional<std::string> title)
       const std::string thumbTarget = "/view/photo/thumb/public/" + name;
       m_responses[Key(kPhotoHost, photoTarget)] =
           SiteResponse{200, "image/jpeg",
-                       MakeJpeg(m_options.photoWidth, m_options.photoHeight,
-                                static_cast<uint32_t>(id)),
+                       std::make_shared<const std::string>(MakeJpeg(
+                           m_options.photoWidth, m_options.photoHeight, static_cast<uint32_t>(id))),
                        false};
       m_responses[Key(kPhotoHost, thumbTarget)] =
-          SiteResponse{200, "image/jpeg", MakeJpeg(48, 36, static_cast<uint32_t>(id) ^ 0x5A5A),
+          SiteResponse{200, "image/jpeg",
+                       std::make_shared<const std::string>(
+                           MakeJpeg(48, 36, static_cast<uint32_t>(id) ^ 0x5A5A)),
                        false};
     }
     html += "</div>\n<div class=\"paginator\">\n";
@@ -172,8 +174,8 @@ void AlbumSite::AddAlbum(int kind, int number, std::optional<std::string> title)
     std::string host;
     std::string target;
     SplitAddress(album.pageAddresses[page], host, target);
-    m_responses[Key(host, target)] =
-        SiteResponse{200, "text/html; charset=utf-8", std::move(html), true};
+    m_responses[Key(host, target)] = SiteResponse{
+        200, "text/html; charset=utf-8", std::make_shared<const std::string>(std::move(html)), true};
     album.photoAddresses.push_back(std::move(full));
     album.photoNames.push_back(std::move(names));
   }
@@ -182,7 +184,7 @@ void AlbumSite::AddAlbum(int kind, int number, std::optional<std::string> title)
 
 std::string AlbumSite::PhotoBytes(std::string_view fullAddress) const {
   const auto response = ServeAddress(fullAddress);
-  return response ? response->body : std::string();
+  return response && response->body ? *response->body : std::string();
 }
 
 std::optional<SiteResponse> AlbumSite::Serve(std::string_view host,
@@ -211,6 +213,11 @@ void AlbumSite::Put(const std::string& address, SiteResponse response) {
     std::lock_guard lock(m_mutex);
     m_responses[Key(host, target)] = std::move(response);
   }
+}
+
+void AlbumSite::PutPage(const std::string& address, std::string html) {
+  Put(address, SiteResponse{200, "text/html; charset=utf-8",
+                            std::make_shared<const std::string>(std::move(html)), true});
 }
 
 }  // namespace fenk::test

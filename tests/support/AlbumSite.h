@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,7 +39,7 @@ struct SiteAlbum {
 struct SiteResponse {
   int status = 200;
   std::string contentType;
-  std::string body;
+  std::shared_ptr<const std::string> body;  // shared: a photo is served many times uncopied
   bool isPage = false;  // a page may be gzip-encoded; photos never are
 };
 
@@ -63,6 +64,7 @@ class AlbumSite {
 
   // Adds or replaces an answer, for pages a test writes itself.
   void Put(const std::string& address, SiteResponse response);
+  void PutPage(const std::string& address, std::string html);
 
   static constexpr std::string_view kPhotoHost = "img3.douban.com";
 
