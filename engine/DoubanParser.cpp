@@ -143,15 +143,16 @@ int CqDoubanParser::ProcessPage(const char16_t* address, std::u16string& next) {
   }
   client.SetHeaderBlock(RequestHeaderBlock(host));
   if (!client.Send(u"GET")) {
-    PostLogLine(CutToCapacity(u"发送 HTTP 请求失败,请检查网络及代理服务器设置 | URL: " +
-                                  std::u16string(address),
-                              kRequestFailureCapacity));
+    PostLogLine(CutToCapacity(
+        u"发送 HTTP 请求失败,请检查网络及代理服务器设置 | URL: " + std::u16string(address),
+        kRequestFailureCapacity));
     return -1;
   }
   std::string page = DecodePageBody(client);
   size_t scheme = std::string::npos;
   HostStart(narrow, 0, &scheme);
-  const bool pageIsHttps = scheme != std::string::npos && narrow.compare(scheme, 8, "https://") == 0;
+  const bool pageIsHttps =
+      scheme != std::string::npos && narrow.compare(scheme, 8, "https://") == 0;
   const int result = ProcessAlbumPage(next, page, kind, host, pageIsHttps);
   if (result >= 0) {
     Post(MakeTextNotification(WMU_PAGE_DONE, address, kPageAddressCapacity));

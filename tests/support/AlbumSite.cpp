@@ -24,8 +24,8 @@ std::string PageAddress(int kind, int number, int page, int perPage) {
     case 3:
       return "http://www.douban.com/event/album/" + id + "/" + start;
     default:
-      return "http://www.douban.com/online/" + id + "/album/" + std::to_string(number + 500) +
-             "/" + start;
+      return "http://www.douban.com/online/" + id + "/album/" + std::to_string(number + 500) + "/" +
+             start;
   }
 }
 
@@ -33,8 +33,7 @@ std::string EntryHtml(int kind, const std::string& thumbAddress, int photoId) {
   const std::string link = "http://www.douban.com/photos/photo/" + std::to_string(photoId) + "/";
   if (kind == 2) {
     return "  <div class=\"photo-item\">\n    <a href=\"" + link +
-           "\" class=\"photo-link\"><img src=\"" + thumbAddress +
-           "\" alt=\"\" /></a>\n  </div>\n";
+           "\" class=\"photo-link\"><img src=\"" + thumbAddress + "\" alt=\"\" /></a>\n  </div>\n";
   }
   return "  <div class=\"photo_wrap\">\n    <a href=\"" + link +
          "\" class=\"photolst_photo\" title=\"\">\n      <img src=\"" + thumbAddress +
@@ -66,9 +65,8 @@ std::string MakeJpeg(int width, int height, uint32_t seed) {
   tjhandle handle = tjInitCompress();
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
-  const int result =
-      tjCompress2(handle, reinterpret_cast<const unsigned char*>(rgb.data()), width, 0, height,
-                  TJPF_RGB, &jpeg, &size, TJSAMP_420, 85, TJFLAG_FASTDCT);
+  const int result = tjCompress2(handle, reinterpret_cast<const unsigned char*>(rgb.data()), width,
+                                 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_420, 85, TJFLAG_FASTDCT);
   std::string bytes;
   if (result == 0) {
     bytes.assign(reinterpret_cast<const char*>(jpeg), size);
@@ -91,8 +89,8 @@ bool SplitAddress(std::string_view address, std::string& host, std::string& targ
     return false;
   }
   const size_t slash = address.find('/', start);
-  host = std::string(address.substr(start, slash == std::string_view::npos ? address.npos
-                                                                            : slash - start));
+  host = std::string(
+      address.substr(start, slash == std::string_view::npos ? address.npos : slash - start));
   target = slash == std::string_view::npos ? "/" : std::string(address.substr(slash));
   return !host.empty();
 }
@@ -101,7 +99,8 @@ AlbumSite::AlbumSite(const AlbumSiteOptions& options) : m_options(options) {
   int number = 100;
   for (int round = 0; round < options.albumsPerKind; ++round) {
     for (int kind = 1; kind <= 4; ++kind) {
-      AddAlbum(kind, ++number, std::string(kKindTitles[kind]) + " " + std::to_string(number));
+      ++number;
+      AddAlbum(kind, number, std::string(kKindTitles[kind]) + " " + std::to_string(number));
     }
   }
   AddAlbum(1, ++number, std::nullopt);
@@ -149,11 +148,10 @@ void AlbumSite::AddAlbum(int kind, int number, std::optional<std::string> title)
                        std::make_shared<const std::string>(MakeJpeg(
                            m_options.photoWidth, m_options.photoHeight, static_cast<uint32_t>(id))),
                        false};
-      m_responses[Key(kPhotoHost, thumbTarget)] =
-          SiteResponse{200, "image/jpeg",
-                       std::make_shared<const std::string>(
-                           MakeJpeg(48, 36, static_cast<uint32_t>(id) ^ 0x5A5A)),
-                       false};
+      m_responses[Key(kPhotoHost, thumbTarget)] = SiteResponse{
+          200, "image/jpeg",
+          std::make_shared<const std::string>(MakeJpeg(48, 36, static_cast<uint32_t>(id) ^ 0x5A5A)),
+          false};
     }
     html += "</div>\n<div class=\"paginator\">\n";
     if (page + 1 < m_options.pages) {
@@ -174,8 +172,9 @@ void AlbumSite::AddAlbum(int kind, int number, std::optional<std::string> title)
     std::string host;
     std::string target;
     SplitAddress(album.pageAddresses[page], host, target);
-    m_responses[Key(host, target)] = SiteResponse{
-        200, "text/html; charset=utf-8", std::make_shared<const std::string>(std::move(html)), true};
+    m_responses[Key(host, target)] =
+        SiteResponse{200, "text/html; charset=utf-8",
+                     std::make_shared<const std::string>(std::move(html)), true};
     album.photoAddresses.push_back(std::move(full));
     album.photoNames.push_back(std::move(names));
   }
@@ -187,8 +186,7 @@ std::string AlbumSite::PhotoBytes(std::string_view fullAddress) const {
   return response && response->body ? *response->body : std::string();
 }
 
-std::optional<SiteResponse> AlbumSite::Serve(std::string_view host,
-                                             std::string_view target) const {
+std::optional<SiteResponse> AlbumSite::Serve(std::string_view host, std::string_view target) const {
   std::lock_guard lock(m_mutex);
   const auto found = m_responses.find(Key(host, target));
   if (found == m_responses.end()) {

@@ -20,14 +20,14 @@ struct AlbumSiteOptions {
   int photosPerPage = 4;
   int photoWidth = 320;
   int photoHeight = 240;
-  bool gzip = true;  // pages are sent gzip-encoded
+  bool gzip = true;   // pages are sent gzip-encoded
   int latencyMs = 0;  // added to every response
 };
 
 struct SiteAlbum {
-  int kind = 0;                              // 1 personal, 2 site, 3 event, 4 online
-  std::optional<std::string> title;          // UTF-8; none: the pages have no <h1>
-  std::vector<std::string> pageAddresses;    // first page first
+  int kind = 0;                                          // 1 personal, 2 site, 3 event, 4 online
+  std::optional<std::string> title;                      // UTF-8; none: the pages have no <h1>
+  std::vector<std::string> pageAddresses;                // first page first
   std::vector<std::vector<std::string>> photoAddresses;  // full-size addresses, per page
   std::vector<std::vector<std::string>> photoNames;      // file names, per page
 
@@ -40,7 +40,7 @@ struct SiteResponse {
   int status = 200;
   std::string contentType;
   std::shared_ptr<const std::string> body;  // shared: a photo is served many times uncopied
-  bool isPage = false;  // a page may be gzip-encoded; photos never are
+  bool isPage = false;                      // a page may be gzip-encoded; photos never are
 };
 
 class AlbumSite {

@@ -386,7 +386,9 @@ TestHttpServer::TestHttpServer(Options options) : m_impl(std::make_unique<Impl>(
     httplib::default_socket_options(fd);
     listening = fd;
   });
-  const int port = impl.server.bind_to_any_port("127.0.0.1");
+  const int port = options.port == 0 ? impl.server.bind_to_any_port("127.0.0.1")
+                   : impl.server.bind_to_port("127.0.0.1", options.port) ? options.port
+                                                                         : -1;
   if (port <= 0 || listening < 0 || ::listen(listening, SOMAXCONN) != 0) {
     throw std::runtime_error("the test server cannot listen");
   }

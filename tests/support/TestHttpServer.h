@@ -76,6 +76,7 @@ class TestHttpServer {
  public:
   struct Options {
     size_t threads = 32;  // connections served at once
+    uint16_t port = 0;    // 0: any free port
   };
 
   TestHttpServer();
