@@ -1,0 +1,50 @@
+// Runs a program with its own environment and reads what it prints, line by line.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace fenk::test {
+
+class ChildProcess {
+ public:
+  // `environment` entries ("NAME=value") are added to this process's environment, replacing
+  // entries of the same name.
+  ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment = {});
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // The next line of standard output without its line end; false at the end of the output.
+  bool ReadLine(std::string& line);
+  void Signal(int signal);
+  // Reads the rest of the output and waits for the exit; gives the exit status (or 128 plus
+  // the signal that ended it).
+  int Wait();
+
+  const std::vector<std::string>& Lines() const { return m_lines; }
+  const std::string& Errors() const { return m_errors; }
+
+ private:
+  pid_t m_pid = -1;
+  int m_out = -1;
+  int m_err = -1;
+  std::string m_buffer;
+  std::vector<std::string> m_lines;
+  std::string m_errors;
+  int m_status = -1;
+};
+
+struct CliRun {
+  int status = -1;
+  std::vector<std::string> lines;
+  std::string errors;
+};
+
+CliRun RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment = {});
+
+}  // namespace fenk::test

@@ -1,0 +1,191 @@
+// fenk-cli as a user runs it: a separate process against the local album site.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+
+#include "tests/cli/ChildProcess.h"
+#include "tests/support/AlbumSite.h"
+#include "tests/support/AlbumSiteServer.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+
+namespace fenk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::AlbumSite;
+using test::CliRun;
+using test::SiteAlbum;
+using Lines = std::vector<std::string>;
+
+const std::string kCompletion6 = "下载完成. Fenk 为您下载了 6 张图片.";
+
+class CliTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::AlbumSiteOptions options;
+    options.pages = 2;
+    options.photosPerPage = 3;
+    options.photoWidth = 64;
+    options.photoHeight = 48;
+    m_site = std::make_shared<AlbumSite>(options);
+    test::ServeAlbumSite(m_server, m_site);
+    m_home = test::MakeTempDir("home");
+    m_storage = test::MakeTempDir("storage");
+  }
+
+  std::vector<std::string> Environment(std::vector<std::string> more = {}) const {
+    more.push_back("FENK_HOME=" + m_home);
+    return more;
+  }
+
+  CliRun Run(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
+    return test::RunToEnd(FENK_CLI_PATH, arguments, Environment(std::move(environment)));
+  }
+
+  CliRun Download(const std::string& address, std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments{"-d", m_storage, "--proxy", m_server.ProxyText()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    arguments.push_back(address);
+    return Run(arguments);
+  }
+
+  std::string Catalogue() const { return test::ReadFile(m_home + "/Fenk.album"); }
+
+  test::TestHttpServer m_server;
+  std::shared_ptr<AlbumSite> m_site;
+  std::string m_home;
+  std::string m_storage;
+};
+
+TEST_F(CliTest, ATwoPageAlbumPrintsEveryLineSavesItsPhotosAndIsCatalogued) {
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  const CliRun run = Download(album.Address());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  Lines expected;
+  for (const auto& photo : album.photoAddresses[0]) expected.push_back(photo);
+  expected.push_back(">>> 翻页 | " + album.pageAddresses[1]);
+  for (const auto& photo : album.photoAddresses[1]) expected.push_back(photo);
+  expected.push_back(kCompletion6);
+  EXPECT_EQ(run.lines, expected);
+  EXPECT_EQ(run.errors, "");  // no progress line when standard error is not a terminal
+
+  const std::string folder = m_storage + "/" + *album.title;
+  for (size_t page = 0; page < 2; ++page) {
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(test::ReadFile(folder + "/" + album.photoNames[page][i]),
+                m_site->PhotoBytes(album.photoAddresses[page][i]));
+    }
+  }
+  const CliRun list = Run({"--list"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.lines, Lines{*album.title + "\t" + folder + "\t" + album.pageAddresses[0] + " " +
+                              album.pageAddresses[1]});
+}
+
+TEST_F(CliTest, EveryAlbumKind) {
+  for (const SiteAlbum& album : m_site->Albums()) {
+    const CliRun run = Download(album.Address(), {"-q"});
+    EXPECT_EQ(run.status, 0) << album.Address() << run.errors;
+    EXPECT_EQ(run.lines, Lines{kCompletion6}) << album.Address();
+  }
+  const CliRun list = Run({"--list"});
+  ASSERT_EQ(list.lines.size(), m_site->Albums().size());
+  EXPECT_EQ(list.lines.back().substr(0, 9), "No Title\t");
+}
+
+TEST_F(CliTest, AnInvalidAddressPrintsTwoLinesAndLeavesTheCatalogueAlone) {
+  Download(m_site->AlbumOfKind(2).Address(), {"-q"});
+  const std::string before = Catalogue();
+  const CliRun run = Download("http://www.example.com/photos/1/");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.lines, (Lines{"检测到无效的相册地址(URL).",
+                              "如遇到无法下载的相册地址,请到fenk小组反馈问题. "
+                              "http://www.douban.com/group/fenk/"}));
+  EXPECT_EQ(Catalogue(), before);
+}
+
+TEST_F(CliTest, AProxyThatNeedsCredentialsGetsThePasswordFromTheEnvironmentOnly) {
+  m_server.RequireProxyCredentials("alice", "s3cret");
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  const std::vector<std::string> arguments{
+      "-q",           "-d",    m_storage,      "--proxy", m_server.ProxyText(),
+      "--proxy-user", "alice", album.Address()};
+  const CliRun refused = Run(arguments);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.lines, Lines{});  // the proxy's refusal page holds no photo
+  const CliRun accepted = Run(arguments, {"FENK_PROXY_PASSWORD=s3cret"});
+  EXPECT_EQ(accepted.status, 0) << accepted.errors;
+  EXPECT_EQ(accepted.lines, Lines{kCompletion6});
+  EXPECT_EQ(Catalogue().find("s3cret"), std::string::npos);  // options of a run are not saved
+}
+
+TEST_F(CliTest, ADownloadedAddressIsFetchedAgainWithoutASecondEntry) {
+  const SiteAlbum& album = m_site->AlbumOfKind(3);
+  EXPECT_EQ(Download(album.Address(), {"-q"}).status, 0);
+  EXPECT_EQ(Download(album.Address(), {"-q"}).status, 0);
+  EXPECT_EQ(Download(m_site->AlbumOfKind(4).Address(), {"-q"}).status, 0);
+  const CliRun list = Run({"--list"});
+  ASSERT_EQ(list.lines.size(), 2u);
+  EXPECT_EQ(list.lines[0].substr(0, album.title->size()), *album.title);
+}
+
+TEST_F(CliTest, CtrlCStopsAfterThePhotoInFlightAndKeepsThePartialAlbum) {
+  m_server.SetLatency(std::chrono::milliseconds(150));
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  test::ChildProcess child(FENK_CLI_PATH,
+                           {"-d", m_storage, "--proxy", m_server.ProxyText(), album.Address()},
+                           Environment());
+  std::string line;
+  ASSERT_TRUE(child.ReadLine(line));
+  EXPECT_EQ(line, album.photoAddresses[0][0]);
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Wait(), 130) << child.Errors();
+  const Lines& lines = child.Lines();
+  ASSERT_GE(lines.size(), 3u);
+  // The page ends with its next-page line; the completion line comes once.
+  EXPECT_EQ(lines[lines.size() - 2], ">>> 翻页 | " + album.pageAddresses[1]);
+  const size_t photos = lines.size() - 2;
+  EXPECT_LT(photos, 3u);
+  EXPECT_EQ(lines.back(), "下载完成. Fenk 为您下载了 " + std::to_string(photos) + " 张图片.");
+  const CliRun list = Run({"--list"});
+  EXPECT_EQ(list.lines, Lines{*album.title + "\t" + m_storage + "/" + *album.title + "\t" +
+                              album.pageAddresses[0]});
+}
+
+TEST_F(CliTest, UsageErrors) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{}, "fenk-cli: no album address given"},
+      {{"-d", "/no/such/folder", "http://www.douban.com/photos/album/1/"},
+       "fenk-cli: the storage folder does not exist: /no/such/folder"},
+      {{"--proxy", "127.0.0.1", "x"},
+       "fenk-cli: --proxy needs HOST:PORT with a port from 1 to 65535"},
+      {{"--proxy-user", "u", "x"}, "fenk-cli: --proxy-user needs --proxy"},
+      {{"--frobnicate"}, "fenk-cli: unknown option --frobnicate"},
+      {{"-d"}, "fenk-cli: option --storage needs a value"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Run(c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')), c.message);
+  }
+  EXPECT_FALSE(fs::exists(m_home + "/Fenk.album"));
+  const CliRun help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.lines.at(0), "Usage: fenk-cli [options] ADDRESS...");
+}
+
+TEST_F(CliTest, AFailedPageRequestIsAFailure) {
+  const CliRun run =
+      Run({"-d", m_storage, "--proxy", "127.0.0.1:1", m_site->AlbumOfKind(1).Address()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.lines, Lines{"发送 HTTP 请求失败,请检查网络及代理服务器设置 | URL: " +
+                             m_site->AlbumOfKind(1).Address()});
+}
+
+}  // namespace
+}  // namespace fenk

@@ -1,0 +1,363 @@
+// The album walk end to end: the worker and its driver against the local album site, reached
+// through the test server as the proxy.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "engine/DoubanThread.h"
+#include "engine/Notifications.h"
+#include "http/WinHttpClient.h"
+#include "platform/TextConvert.h"
+#include "tests/support/AlbumSite.h"
+#include "tests/support/AlbumSiteServer.h"
+#include "tests/support/RecordingNotifyTarget.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+
+namespace fenk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::AlbumSite;
+using test::Reply;
+using test::SeenRequest;
+using test::SiteAlbum;
+
+std::u16string W(const std::string& text) { return Utf8ToUtf16(text); }
+
+// One notification as text, so a whole sequence compares in one assertion.
+std::string Describe(const Notification& n) {
+  std::string text = std::to_string(n.message);
+  if (n.Text() != nullptr) {
+    text += " " + Utf16ToUtf8(*n.Text());
+  }
+  if (n.Folder() != nullptr) {
+    text += " " + Utf16ToUtf8(n.Folder()->title) + " -> " + Utf16ToUtf8(n.Folder()->folder);
+  }
+  if (n.message == WMU_DOWNLOAD_FINISHED) {
+    char word[16];
+    std::snprintf(word, sizeof word, " %08X", n.wParam);
+    text += word;
+  }
+  return text;
+}
+
+std::vector<std::string> Describe(const std::vector<Notification>& all) {
+  std::vector<std::string> lines;
+  for (const Notification& n : all) {
+    lines.push_back(Describe(n));
+  }
+  return lines;
+}
+
+std::string Finish(uint32_t word) {
+  return Describe(Notification{WMU_DOWNLOAD_FINISHED, word, {}});
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class AlbumDriverTest : public testing::Test {
+ protected:
+  void SetUp() override { StartSite({}); }
+
+  void StartSite(test::AlbumSiteOptions options) {
+    options.photoWidth = 96;
+    options.photoHeight = 64;
+    m_site = std::make_shared<AlbumSite>(options);
+    test::ServeAlbumSite(m_server, m_site);
+    m_storage = test::MakeTempDir("storage");
+    CqDoubanParser& parser = m_worker.Parser();
+    parser.SetNotifyTarget(m_target);
+    ASSERT_TRUE(parser.SetStorageFolder(W(m_storage).c_str()));
+    const std::u16string proxy = W(m_server.ProxyText());
+    parser.SetProxy(proxy.c_str(), u"", u"");
+    parser.SetClientSetup([](WinHttpClient& client) { client.SetTimeouts(0, 5000, 5000, 5000); });
+  }
+
+  // Downloads one album to its end and stops the worker, as the window does.
+  std::vector<Notification> Download(const std::string& address) {
+    EXPECT_EQ(m_worker.Start(), 0);
+    m_worker.Add(W(address));
+    EXPECT_TRUE(m_target->WaitForCount(WMU_DOWNLOAD_FINISHED, 1));
+    m_worker.Stop(kInfinite);
+    return m_target->Snapshot();
+  }
+
+  // The notifications one page of a site album gives when all goes well.
+  std::vector<std::string> PageLines(const SiteAlbum& album, size_t page) {
+    const std::string title = album.title.value_or("No Title");
+    const std::string folder = m_storage + "/" + title;
+    std::vector<std::string> lines;
+    if (album.title) {
+      lines.push_back(Describe(MakeTextNotification(WMU_ALBUM_TITLE, W(title), 512)));
+    }
+    lines.push_back(Describe(MakeAlbumFolderNotification(W(title), W(folder))));
+    for (const std::string& photo : album.photoAddresses[page]) {
+      lines.push_back("2024 " + photo);
+    }
+    if (page + 1 < album.pageAddresses.size()) {
+      // Odd pages link relatively, even pages absolutely.
+      std::string link = album.pageAddresses[page + 1];
+      if (page % 2 == 1) {
+        link = link.substr(link.find('/', 7));
+      }
+      lines.push_back("2024 >>> 翻页 | " + link);
+      lines.push_back("2028 " + album.pageAddresses[page + 1]);
+    }
+    lines.push_back("2029 " + album.pageAddresses[page]);
+    return lines;
+  }
+
+  std::vector<std::string> AlbumLines(const SiteAlbum& album) {
+    std::vector<std::string> lines;
+    for (size_t page = 0; page < album.pageAddresses.size(); ++page) {
+      const auto more = PageLines(album, page);
+      lines.insert(lines.end(), more.begin(), more.end());
+    }
+    const auto count = static_cast<int32_t>(album.PhotoCount());
+    lines.push_back(Finish(AlbumFinishWord(count)));
+    lines.push_back(Finish(StopFinishWord(count)));
+    return lines;
+  }
+
+  test::TestHttpServer m_server;
+  std::shared_ptr<AlbumSite> m_site;
+  std::string m_storage;
+  std::shared_ptr<test::RecordingNotifyTarget> m_target =
+      std::make_shared<test::RecordingNotifyTarget>();
+  CqDoubanThread m_worker;
+};
+
+TEST_F(AlbumDriverTest, AThreePageAlbumArrivesWholeWithEveryStepReportedInOrder) {
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  ASSERT_EQ(album.pageAddresses.size(), 3u);
+  EXPECT_EQ(Describe(Download(album.Address())), AlbumLines(album));
+
+  const std::string folder = m_storage + "/" + *album.title;
+  std::vector<std::string> expected;
+  for (size_t page = 0; page < 3; ++page) {
+    for (size_t i = 0; i < album.photoNames[page].size(); ++i) {
+      expected.push_back(album.photoNames[page][i]);
+      EXPECT_EQ(test::ReadFile(folder + "/" + album.photoNames[page][i]),
+                m_site->PhotoBytes(album.photoAddresses[page][i]));
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesIn(folder), expected);  // nothing else, no temporary files
+}
+
+TEST_F(AlbumDriverTest, EveryRequestCarriesTheFixedHeaderBlockThroughTheProxy) {
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  Download(album.Address());
+  const auto requests = m_server.Requests();
+  ASSERT_EQ(requests.size(), 3u + album.PhotoCount());
+  for (const SeenRequest& request : requests) {
+    EXPECT_TRUE(request.proxyForm) << request.requestLine;
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.HeaderCount("Host"), 1u);
+    EXPECT_EQ(request.Header("Connection"), "keep-alive");
+    EXPECT_EQ(request.Header("User-Agent"),
+              "Mozilla/5.0 (Windows NT 6.1) AppleWebKit/535.11 (KHTML, like Gecko) "
+              "Chrome/17.0.963.83 Safari/535.11");
+    EXPECT_EQ(request.Header("Accept"),
+              "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+    EXPECT_EQ(request.Header("Accept-Encoding"), "gzip,deflate,sdch");
+    EXPECT_EQ(request.Header("Accept-Language"), "zh-CN,zh;q=0.8");
+    EXPECT_EQ(request.Header("Accept-Charset"), "GBK,utf-8;q=0.7,*;q=0.3");
+  }
+  EXPECT_EQ(requests[0].host, "www.douban.com");
+  EXPECT_EQ(requests[1].host, std::string(AlbumSite::kPhotoHost));
+  EXPECT_EQ(requests[1].target, "/view/photo/photo/public/" + album.photoNames[0][0]);
+}
+
+TEST_F(AlbumDriverTest, EveryKindInBothLayoutsWithAndWithoutGzip) {
+  for (bool gzip : {true, false}) {
+    test::AlbumSiteOptions options;
+    options.gzip = gzip;
+    options.pages = 2;
+    options.photosPerPage = 3;
+    StartSite(options);
+    for (const SiteAlbum& album : m_site->Albums()) {
+      m_target = std::make_shared<test::RecordingNotifyTarget>();
+      m_worker.Parser().SetNotifyTarget(m_target);
+      EXPECT_EQ(Describe(Download(album.Address())), AlbumLines(album))
+          << album.Address() << (gzip ? " gzip" : " plain");
+      EXPECT_EQ(FilesIn(m_storage + "/" + album.title.value_or("No Title")).size(), 6u);
+    }
+  }
+}
+
+TEST_F(AlbumDriverTest, ANextPageOfNoKindEndsTheAlbumAfterThePagesBeforeIt) {
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  m_site->PutPage(album.Address(),
+                  "<html><h1>Short</h1><div class=\"photo_wrap\"><img src=\"" +
+                      album.photoAddresses[0][0] +
+                      "\"></div><span class=\"next\"><a href=\"http://www.example.com/p/2\">"
+                      "</a></span></html>");
+  const auto lines = Describe(Download(album.Address()));
+  const std::vector<std::string> tail(lines.end() - 6, lines.end());
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"2024 >>> 翻页 | http://www.example.com/p/2",
+                                      "2028 http://www.example.com/p/2", "2029 " + album.Address(),
+                                      "2025", Finish(1), Finish(0x80000001u)}));
+}
+
+TEST_F(AlbumDriverTest, AFailedPageRequestEndsTheAlbumWithItsLine) {
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  m_server.Handle("www.douban.com", "/photos/album/101/?start=4", [](const SeenRequest&) {
+    Reply reply = Reply::Html("<html>" + std::string(4000, ' ') + "</html>");
+    reply.resetAt = 100;
+    return reply;
+  });
+  const auto lines = Describe(Download(album.Address()));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3],
+            "2024 发送 HTTP 请求失败,请检查网络及代理服务器设置 | URL: " + album.pageAddresses[1]);
+  EXPECT_EQ(lines[lines.size() - 2], Finish(4));
+  EXPECT_EQ(m_target->Count(WMU_PAGE_DONE), 1u);
+}
+
+TEST_F(AlbumDriverTest, PhotosThatCannotBeHadAreReportedAndNeverWritten) {
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  const std::string base = "/view/photo/photo/public/";
+  const std::string host(AlbumSite::kPhotoHost);
+  m_server.Handle(host, base + album.photoNames[0][0],
+                  [](const SeenRequest&) { return Reply::Status(404); });
+  m_server.Handle(host, base + album.photoNames[0][1], [](const SeenRequest&) {
+    return Reply::Html("<!DOCTYPE html><html><body>rate limited</body></html>");
+  });
+  m_server.Handle(host, base + album.photoNames[0][2], [](const SeenRequest&) {
+    Reply reply = Reply::Bytes(std::string(50000, 'x'), "image/jpeg");
+    reply.resetAt = 20000;  // cut on every attempt
+    return reply;
+  });
+  const auto lines = Describe(Download(album.Address()));
+  auto has = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has("2024 图片下载失败 (HTTP 404) | " + album.photoAddresses[0][0]));
+  EXPECT_TRUE(has("2024 图片下载失败 (HTML 页面) | " + album.photoAddresses[0][1]));
+  EXPECT_TRUE(has("2024 图片下载失败 (请求失败) | " + album.photoAddresses[0][2]));
+  // the failure follows the photo's own line
+  const auto at = std::find(lines.begin(), lines.end(), "2024 " + album.photoAddresses[0][0]);
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(*(at + 1), "2024 图片下载失败 (HTTP 404) | " + album.photoAddresses[0][0]);
+  const size_t total = album.PhotoCount();
+  EXPECT_EQ(
+      std::vector<std::string>(lines.end() - 3, lines.end()),
+      (std::vector<std::string>{"2024 有 3 张图片下载失败.", Finish(static_cast<uint32_t>(total)),
+                                Finish(0x80000000u | static_cast<uint32_t>(total))}));
+  const auto files = FilesIn(m_storage + "/" + *album.title);
+  EXPECT_EQ(files.size(), total - 3);  // no error page, no half photo, no temporary file
+}
+
+TEST_F(AlbumDriverTest, AStopDuringThePhotoScanFinishesThePhotoInFlightAndThePage) {
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  std::promise<void> firstPhotoAsked;
+  std::shared_future<void> released = std::promise<void>().get_future().share();
+  auto release = std::make_shared<std::promise<void>>();
+  released = release->get_future().share();
+  bool first = true;
+  m_server.HandlePrefix(std::string(AlbumSite::kPhotoHost), "/view/photo/photo/",
+                        [&, released](const SeenRequest& request) {
+                          if (std::exchange(first, false)) {
+                            firstPhotoAsked.set_value();
+                            released.wait();
+                          }
+                          return Reply::Bytes(
+                              m_site->PhotoBytes("http://" + request.host + request.target),
+                              "image/jpeg");
+                        });
+  ASSERT_EQ(m_worker.Start(), 0);
+  m_worker.Add(W(album.Address()));
+  firstPhotoAsked.get_future().wait();
+  auto stopped = std::async(std::launch::async, [&] { return m_worker.Stop(kInfinite); });
+  while (m_worker.IsStopped() == 0) {
+    std::this_thread::yield();
+  }
+  release->set_value();
+  EXPECT_EQ(stopped.get(), 0);
+
+  const std::string title = *album.title;
+  EXPECT_EQ(Describe(m_target->Snapshot()),
+            (std::vector<std::string>{
+                "2026 " + title,
+                Describe(MakeAlbumFolderNotification(W(title), W(m_storage + "/" + title))),
+                "2024 " + album.photoAddresses[0][0], "2024 >>> 翻页 | " + album.pageAddresses[1],
+                "2028 " + album.pageAddresses[1], "2029 " + album.Address(), Finish(1),
+                Finish(0x80000001u)}));
+  EXPECT_EQ(m_server.RequestCount(), 2u);  // the first page and its first photo only
+}
+
+TEST_F(AlbumDriverTest, AnAlbumThatLoopsBackIsWalkedUntilStopped) {
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  m_site->PutPage(album.pageAddresses[1], "<html><h1>Loop</h1><span class=\"next\"><a href=\"" +
+                                              album.Address() + "\"></a></span></html>");
+  ASSERT_EQ(m_worker.Start(), 0);
+  m_worker.Add(W(album.Address()));
+  ASSERT_TRUE(m_target->WaitForCount(WMU_PAGE_DONE, 5));
+  m_worker.Stop(kInfinite);
+  const auto done = m_target->Texts(WMU_PAGE_DONE);
+  for (size_t i = 0; i < done.size(); ++i) {
+    EXPECT_EQ(Utf16ToUtf8(done[i]), album.pageAddresses[i % 2]);
+  }
+  EXPECT_EQ(m_target->Count(WMU_DOWNLOAD_FINISHED), 2u);
+}
+
+TEST_F(AlbumDriverTest, TitlesNeverLeadOutOfTheStorageFolder) {
+  struct Case {
+    std::string title;
+    std::string folder;
+  } cases[] = {
+      {"../../escape", ".._.._escape"},
+      {"/etc", "_etc"},
+      {"..", "No Title"},
+      {"", "No Title"},
+      {std::string(300, 'x'), std::string(255, 'x')},
+  };
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  for (const Case& c : cases) {
+    m_target = std::make_shared<test::RecordingNotifyTarget>();
+    m_worker.Parser().SetNotifyTarget(m_target);
+    m_site->PutPage(album.Address(), "<html><h1>" + c.title + "</h1><div class=\"photo_wrap\">" +
+                                         "<img src=\"" + album.photoAddresses[0][0] +
+                                         "\"></div></html>");
+    Download(album.Address());
+    const auto folders = m_target->Snapshot();
+    const auto record = std::find_if(folders.begin(), folders.end(), [](const Notification& n) {
+      return n.message == WMU_ALBUM_FOLDER;
+    });
+    ASSERT_NE(record, folders.end()) << c.title;
+    EXPECT_EQ(Utf16ToUtf8(record->Folder()->folder), m_storage + "/" + c.folder);
+    EXPECT_EQ(Utf16ToUtf8(record->Folder()->title), c.title.substr(0, 300));
+    EXPECT_TRUE(fs::exists(m_storage + "/" + c.folder + "/" + album.photoNames[0][0]));
+  }
+  EXPECT_FALSE(fs::exists(fs::path(m_storage).parent_path().parent_path() / "escape"));
+}
+
+TEST_F(AlbumDriverTest, WithTheProxyOffNoClientUsesItWhateverCredentialsAreStored) {
+  const std::string address = m_server.Url("/douban.com/photos/album/9/");
+  m_server.Handle("127.0.0.1", "/douban.com/photos/album/9/",
+                  [&](const SeenRequest&) { return Reply::Html("<html><h1>Direct</h1></html>"); });
+  const std::u16string proxy = W(m_server.ProxyText());
+  m_worker.Parser().SetProxy(proxy.c_str(), u"user", u"secret");
+  m_worker.Parser().ClearProxy();
+  const auto lines = Describe(Download(address));
+  EXPECT_EQ(lines.back(), Finish(0xC0000000u));
+  const auto requests = m_server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_FALSE(requests[0].proxyForm);
+  EXPECT_EQ(requests[0].Header("Proxy-Authorization"), "");
+}
+
+}  // namespace
+}  // namespace fenk
