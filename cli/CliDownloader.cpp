@@ -13,16 +13,8 @@
 namespace fenk {
 namespace {
 
-constexpr std::u16string_view kRequestFailurePrefix = u"发送 HTTP 请求失败";
-constexpr std::u16string_view kPhotoFailurePrefix = u"图片下载失败";
-
 bool IsPhotoLine(std::u16string_view line) {
   return line.starts_with(u"http://") || line.starts_with(u"https://");
-}
-
-bool IsFailureLine(std::u16string_view line) {
-  return line.starts_with(kRequestFailurePrefix) || line.starts_with(kPhotoFailurePrefix) ||
-         (line.starts_with(u"有 ") && line.ends_with(u" 张图片下载失败."));
 }
 
 }  // namespace
@@ -117,7 +109,7 @@ bool CliDownloader::Handle(const Notification& notification, Outcome& outcome) {
     case WMU_DOWNLOAD_LOG:
       if (const std::u16string* line = notification.Text()) {
         const bool failure = IsFailureLine(*line);
-        if (line->starts_with(kRequestFailurePrefix)) {
+        if (IsPageFailureLine(*line)) {
           outcome = Outcome::Failed;
         }
         m_reporter.Line(*line, failure);

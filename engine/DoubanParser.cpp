@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "engine/FrontEndTexts.h"
 #include "engine/Notifications.h"
 #include "engine/PageParser.h"
 #include "engine/PathSafety.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr size_t kPageHostCapacity = 256;
 constexpr size_t kPhotoHostCapacity = 128;
 constexpr size_t kPathCapacity = 1024;
-constexpr size_t kRequestFailureCapacity = 512;
 
 // Photos the site cannot give come back as error pages; those are never saved as photos.
 bool LooksLikeHtml(const WinHttpClient& client) {
@@ -143,9 +143,13 @@ int CqDoubanParser::ProcessPage(const char16_t* address, std::u16string& next) {
   }
   client.SetHeaderBlock(RequestHeaderBlock(host));
   if (!client.Send(u"GET")) {
-    PostLogLine(CutToCapacity(
-        u"发送 HTTP 请求失败,请检查网络及代理服务器设置 | URL: " + std::u16string(address),
-        kRequestFailureCapacity));
+    PostLogLine(RequestFailureLine(address));
+    return -1;
+  }
+  // An error page (a refusing proxy, a server fault, a rate limit) holds no album; saying so
+  // beats ending the album silently as if it were empty.
+  if (const long status = client.StatusCode(); status < 200 || status > 299) {
+    PostLogLine(PageStatusLine(status, address));
     return -1;
   }
   std::string page = DecodePageBody(client);
@@ -210,7 +214,7 @@ void CqDoubanParser::PhotoStep(const std::string& address, const std::u16string&
   PostLogLine(std::string_view(address));
   if (!failure.empty()) {
     m_lFailedPhotos.fetch_add(1);
-    PostLogLine(u"图片下载失败 (" + failure + u") | " + AnsiToWide(address));
+    PostLogLine(PhotoFailureLine(failure, AnsiToWide(address)));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/FrontEndTexts.h"
 #include "engine/Notifications.h"
 #include "platform/TextConvert.h"
 
@@ -55,9 +56,8 @@ void CqDoubanThread::Process(const tagURL& item) {
     current = next;
   }
   if (const int32_t failed = m_parser.FailedPhotoCount(); failed > 0) {
-    m_parser.Post(MakeTextNotification(
-        WMU_DOWNLOAD_LOG, u"有 " + Utf8ToUtf16(std::to_string(failed)) + u" 张图片下载失败.",
-        kLogLineCapacity));
+    m_parser.Post(
+        MakeTextNotification(WMU_DOWNLOAD_LOG, FailedPhotosLine(failed), kLogLineCapacity));
   }
   m_parser.Post(MakeFinishNotification(AlbumFinishWord(m_lPhotoCount.load())));
 }

@@ -27,4 +27,45 @@ std::u16string FeedbackLine() {
 
 std::u16string BusyLine() { return u"fenk 正在下载. 请等待当前相册下载完成后再开始新的下载. "; }
 
+namespace {
+
+constexpr size_t kRequestFailureCapacity = 512;
+constexpr std::u16string_view kRequestFailure =
+    u"发送 HTTP 请求失败,请检查网络及代理服务器设置 | URL: ";
+constexpr std::u16string_view kPageStatus = u"页面请求失败 (HTTP ";
+constexpr std::u16string_view kPhotoFailure = u"图片下载失败 (";
+
+std::u16string Number(long value) { return Utf8ToUtf16(std::to_string(value)); }
+
+}  // namespace
+
+std::u16string RequestFailureLine(std::u16string_view pageAddress) {
+  return CutToCapacity(std::u16string(kRequestFailure) + std::u16string(pageAddress),
+                       kRequestFailureCapacity);
+}
+
+std::u16string PageStatusLine(long status, std::u16string_view pageAddress) {
+  return CutToCapacity(
+      std::u16string(kPageStatus) + Number(status) + u") | URL: " + std::u16string(pageAddress),
+      kRequestFailureCapacity);
+}
+
+std::u16string PhotoFailureLine(std::u16string_view reason, std::u16string_view photoAddress) {
+  return std::u16string(kPhotoFailure) + std::u16string(reason) + u") | " +
+         std::u16string(photoAddress);
+}
+
+std::u16string FailedPhotosLine(int32_t count) {
+  return u"有 " + Number(count) + u" 张图片下载失败.";
+}
+
+bool IsPageFailureLine(std::u16string_view line) {
+  return line.starts_with(kRequestFailure) || line.starts_with(kPageStatus);
+}
+
+bool IsFailureLine(std::u16string_view line) {
+  return IsPageFailureLine(line) || line.starts_with(kPhotoFailure) ||
+         (line.starts_with(u"有 ") && line.ends_with(u" 张图片下载失败."));
+}
+
 }  // namespace fenk

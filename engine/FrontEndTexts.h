@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace fenk {
 
@@ -17,5 +18,15 @@ std::u16string InvalidAddressLine();
 std::u16string FeedbackLine();
 // Shown when a download is asked for while one runs.
 std::u16string BusyLine();
+
+// Lines of the album walk that report what went wrong.
+std::u16string RequestFailureLine(std::u16string_view pageAddress);
+std::u16string PageStatusLine(long status, std::u16string_view pageAddress);
+std::u16string PhotoFailureLine(std::u16string_view reason, std::u16string_view photoAddress);
+std::u16string FailedPhotosLine(int32_t count);
+// Whether a line says that a page could not be had (the album ends there).
+bool IsPageFailureLine(std::u16string_view line);
+// Whether a line says that a page or a photo could not be had.
+bool IsFailureLine(std::u16string_view line);
 
 }  // namespace fenk

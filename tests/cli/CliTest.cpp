@@ -114,7 +114,7 @@ TEST_F(CliTest, AProxyThatNeedsCredentialsGetsThePasswordFromTheEnvironmentOnly)
       "--proxy-user", "alice", album.Address()};
   const CliRun refused = Run(arguments);
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.lines, Lines{});  // the proxy's refusal page holds no photo
+  EXPECT_EQ(refused.lines, Lines{"页面请求失败 (HTTP 407) | URL: " + album.Address()});
   const CliRun accepted = Run(arguments, {"FENK_PROXY_PASSWORD=s3cret"});
   EXPECT_EQ(accepted.status, 0) << accepted.errors;
   EXPECT_EQ(accepted.lines, Lines{kCompletion6});

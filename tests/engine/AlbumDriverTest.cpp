@@ -1,20 +1,9 @@
 // The album walk end to end: the worker and its driver against the local album site, reached
 // through the test server as the proxy.
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <future>
 #include <thread>
 
-#include "engine/DoubanThread.h"
-#include "engine/Notifications.h"
-#include "http/WinHttpClient.h"
-#include "platform/TextConvert.h"
-#include "tests/support/AlbumSite.h"
-#include "tests/support/AlbumSiteServer.h"
-#include "tests/support/RecordingNotifyTarget.h"
-#include "tests/support/TestEnvironment.h"
-#include "tests/support/TestHttpServer.h"
+#include "tests/engine/AlbumWalkFixture.h"
 
 namespace fenk {
 namespace {
@@ -24,118 +13,7 @@ using test::AlbumSite;
 using test::Reply;
 using test::SeenRequest;
 using test::SiteAlbum;
-
-std::u16string W(const std::string& text) { return Utf8ToUtf16(text); }
-
-// One notification as text, so a whole sequence compares in one assertion.
-std::string Describe(const Notification& n) {
-  std::string text = std::to_string(n.message);
-  if (n.Text() != nullptr) {
-    text += " " + Utf16ToUtf8(*n.Text());
-  }
-  if (n.Folder() != nullptr) {
-    text += " " + Utf16ToUtf8(n.Folder()->title) + " -> " + Utf16ToUtf8(n.Folder()->folder);
-  }
-  if (n.message == WMU_DOWNLOAD_FINISHED) {
-    char word[16];
-    std::snprintf(word, sizeof word, " %08X", n.wParam);
-    text += word;
-  }
-  return text;
-}
-
-std::vector<std::string> Describe(const std::vector<Notification>& all) {
-  std::vector<std::string> lines;
-  for (const Notification& n : all) {
-    lines.push_back(Describe(n));
-  }
-  return lines;
-}
-
-std::string Finish(uint32_t word) {
-  return Describe(Notification{WMU_DOWNLOAD_FINISHED, word, {}});
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-class AlbumDriverTest : public testing::Test {
- protected:
-  void SetUp() override { StartSite({}); }
-
-  void StartSite(test::AlbumSiteOptions options) {
-    options.photoWidth = 96;
-    options.photoHeight = 64;
-    m_site = std::make_shared<AlbumSite>(options);
-    test::ServeAlbumSite(m_server, m_site);
-    m_storage = test::MakeTempDir("storage");
-    CqDoubanParser& parser = m_worker.Parser();
-    parser.SetNotifyTarget(m_target);
-    ASSERT_TRUE(parser.SetStorageFolder(W(m_storage).c_str()));
-    const std::u16string proxy = W(m_server.ProxyText());
-    parser.SetProxy(proxy.c_str(), u"", u"");
-    parser.SetClientSetup([](WinHttpClient& client) { client.SetTimeouts(0, 5000, 5000, 5000); });
-  }
-
-  // Downloads one album to its end and stops the worker, as the window does.
-  std::vector<Notification> Download(const std::string& address) {
-    EXPECT_EQ(m_worker.Start(), 0);
-    m_worker.Add(W(address));
-    EXPECT_TRUE(m_target->WaitForCount(WMU_DOWNLOAD_FINISHED, 1));
-    m_worker.Stop(kInfinite);
-    return m_target->Snapshot();
-  }
-
-  // The notifications one page of a site album gives when all goes well.
-  std::vector<std::string> PageLines(const SiteAlbum& album, size_t page) {
-    const std::string title = album.title.value_or("No Title");
-    const std::string folder = m_storage + "/" + title;
-    std::vector<std::string> lines;
-    if (album.title) {
-      lines.push_back(Describe(MakeTextNotification(WMU_ALBUM_TITLE, W(title), 512)));
-    }
-    lines.push_back(Describe(MakeAlbumFolderNotification(W(title), W(folder))));
-    for (const std::string& photo : album.photoAddresses[page]) {
-      lines.push_back("2024 " + photo);
-    }
-    if (page + 1 < album.pageAddresses.size()) {
-      // Odd pages link relatively, even pages absolutely.
-      std::string link = album.pageAddresses[page + 1];
-      if (page % 2 == 1) {
-        link = link.substr(link.find('/', 7));
-      }
-      lines.push_back("2024 >>> 翻页 | " + link);
-      lines.push_back("2028 " + album.pageAddresses[page + 1]);
-    }
-    lines.push_back("2029 " + album.pageAddresses[page]);
-    return lines;
-  }
-
-  std::vector<std::string> AlbumLines(const SiteAlbum& album) {
-    std::vector<std::string> lines;
-    for (size_t page = 0; page < album.pageAddresses.size(); ++page) {
-      const auto more = PageLines(album, page);
-      lines.insert(lines.end(), more.begin(), more.end());
-    }
-    const auto count = static_cast<int32_t>(album.PhotoCount());
-    lines.push_back(Finish(AlbumFinishWord(count)));
-    lines.push_back(Finish(StopFinishWord(count)));
-    return lines;
-  }
-
-  test::TestHttpServer m_server;
-  std::shared_ptr<AlbumSite> m_site;
-  std::string m_storage;
-  std::shared_ptr<test::RecordingNotifyTarget> m_target =
-      std::make_shared<test::RecordingNotifyTarget>();
-  CqDoubanThread m_worker;
-};
+using AlbumDriverTest = AlbumWalkTest;
 
 TEST_F(AlbumDriverTest, AThreePageAlbumArrivesWholeWithEveryStepReportedInOrder) {
   const SiteAlbum& album = m_site->AlbumOfKind(1);
