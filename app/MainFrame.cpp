@@ -1,0 +1,249 @@
+#include "app/MainFrame.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QLayout>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/Commands.h"
+#include "app/ExplorerToolBar.h"
+#include "app/FenkApp.h"
+#include "app/ToolBarButtons.h"
+#include "app/ToolBarCustomizeDialog.h"
+#include "app/WindowNotifyTarget.h"
+#include "ui/AlbumListView.h"
+#include "ui/FenkView.h"
+#include "ui/OptionProertySheet.h"
+#include "ui/OutputWnd.h"
+
+namespace fenk {
+namespace {
+
+// Shows the wait cursor while it lives.
+class CWaitCursor {
+ public:
+  CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+constexpr QSize kDefaultWindowSize{1000, 700};
+
+}  // namespace
+
+CMainFrame::CMainFrame(CFenkApp& app)
+    : m_app(app), m_pNotifyTarget(std::make_shared<CWindowNotifyTarget>(this)) {
+  setObjectName(QStringLiteral("main-frame"));
+  m_app.m_nAppLook = static_cast<uint32_t>(m_app.GetProfileInt(
+      QLatin1String(kWorkspaceSection), QLatin1String(kAppLookEntry), kDefaultAppLook));
+  // The application's title alone: the document adds no name to it.
+  setWindowTitle(QLatin1String(kAppName));
+  resize(kDefaultWindowSize);
+}
+
+CMainFrame::~CMainFrame() {
+  // From here on a worker that is still running posts nowhere.
+  m_pNotifyTarget->Detach();
+  // The view and the panes borrow the document and the catalogue's albums: they go first.
+  delete m_pView;
+  delete m_wndAlbumView;
+  delete m_wndOutput;
+}
+
+bool CMainFrame::OnCreate(CFenkDoc* document) {
+  CreateCommands();
+  m_pView = new CFenkView(document, this);
+  setCentralWidget(m_pView);
+
+  OnApplicationLook(static_cast<int>(m_app.m_nAppLook));
+  if (!CreateMenuBar() || !CreateToolBar() || !CreateStatusBar()) {
+    return false;
+  }
+  SetDockingMode(DT_SMART);
+  if (!CreatePanes()) {
+    return false;
+  }
+
+  m_albumManager.Load();
+  // Every catalogue written from now on keeps its values in Base64.
+  m_albumManager.SetBase64Mode(true);
+  for (const std::unique_ptr<AlbumInfo>& album : m_albumManager.Albums()) {
+    m_wndAlbumView->AddAlbum(album.get());
+  }
+  m_worker.Parser().SetNotifyTarget(m_pNotifyTarget);
+  OnUpdateCommandUI();
+  return true;
+}
+
+QAction* CMainFrame::AddCommand(int id, const QString& text, const char16_t* prompt) {
+  auto* action = new QAction(text, this);
+  action->setObjectName(QStringLiteral("command-%1").arg(id));
+  action->setData(id);
+  if (prompt != nullptr) {
+    // "prompt\ntool tip": the status bar shows the first, the tool tip the second.
+    const QStringList parts = QString::fromUtf16(prompt).split(QLatin1Char('\n'));
+    action->setStatusTip(parts.value(0));
+    action->setToolTip(parts.value(1, parts.value(0)));
+    if (text.isEmpty()) {
+      action->setText(action->toolTip());
+    }
+  }
+  m_commands[id] = action;
+  return action;
+}
+
+void CMainFrame::CreateCommands() {
+  connect(AddCommand(ID_APP_EXIT, QString::fromUtf8("退出")), &QAction::triggered, this,
+          &QWidget::close);
+  const std::pair<int, const char*> toggles[] = {{ID_VIEW_TOOLBAR, "工具条"},
+                                                 {ID_VIEW_ALBUM_LIST, "相册列表"},
+                                                 {ID_VIEW_OUTPUT, "下载信息"},
+                                                 {ID_VIEW_STATUS_BAR, "状态栏"}};
+  for (const auto& [id, text] : toggles) {
+    QAction* toggle = AddCommand(id, QString::fromUtf8(text));
+    toggle->setCheckable(true);
+    connect(toggle, &QAction::triggered, this, [this, id] { OnTogglePane(id); });
+  }
+  m_pLooks = new QActionGroup(this);
+  m_pLooks->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  const std::pair<int, const char*> looks[] = {
+      {ID_VIEW_APPLOOK_WIN_2000, "Windows 2000"}, {ID_VIEW_APPLOOK_OFF_XP, "Office XP"},
+      {ID_VIEW_APPLOOK_WIN_XP, "经典"},           {ID_VIEW_APPLOOK_OFF_2003, "Office 2003"},
+      {ID_VIEW_APPLOOK_VS_2005, "Visual Studio 2005"}, {ID_VIEW_APPLOOK_OFF_2007_BLUE, "蓝色"},
+      {ID_VIEW_APPLOOK_OFF_2007_BLACK, "黑色"},   {ID_VIEW_APPLOOK_OFF_2007_SILVER, "银色"},
+      {ID_VIEW_APPLOOK_OFF_2007_AQUA, "金属"}};
+  for (const auto& [id, text] : looks) {
+    QAction* look = AddCommand(id, QString::fromUtf8(text));
+    look->setCheckable(true);
+    m_pLooks->addAction(look);
+    connect(look, &QAction::triggered, this, [this, id] { OnApplicationLook(id); });
+  }
+  connect(AddCommand(ID_APP_ABOUT, QString::fromUtf8("关于 Fenk..."),
+                     u"Display program information, version number and copyright\nAbout"),
+          &QAction::triggered, &m_app, &CFenkApp::OnAppAbout);
+  connect(AddCommand(ID_ADDRESS_BOX, QString(),
+                     u"支持豆瓣个人相册,小站相册,同城相册,线上活动相册.\n相册地址"),
+          &QAction::triggered, this, &CMainFrame::OnStartDownload);
+  connect(AddCommand(ID_START_DOWNLOAD, QString(), u"获取图片到本地.\n开始下载"),
+          &QAction::triggered, this, &CMainFrame::OnStartDownload);
+  connect(AddCommand(ID_STOP_DOWNLOAD, QString(), u"停止当前正在进行的下载.\n停止下载"),
+          &QAction::triggered, this, &CMainFrame::OnStopDownload);
+  connect(AddCommand(ID_SETTINGS, QString(), u"Fenk 设置项.\n设置"), &QAction::triggered, this,
+          &CMainFrame::OnSettings);
+  connect(AddCommand(ID_VIEW_CUSTOMIZE, QString::fromUtf16(kCustomizeText)), &QAction::triggered,
+          this, &CMainFrame::OnViewCustomize);
+}
+
+QAction* CMainFrame::Command(int id) const {
+  const auto found = m_commands.find(id);
+  return found == m_commands.end() ? nullptr : found->second;
+}
+
+void CMainFrame::OnApplicationLook(int id) {
+  CWaitCursor wait;
+  m_app.m_nAppLook = static_cast<uint32_t>(id);
+  m_visualManager.Install(id, *this);
+  if (CVisualManager::UsesSmartDocking(id)) {
+    SetDockingMode(DT_SMART);
+  }
+  update();
+  m_app.WriteProfileInt(QLatin1String(kWorkspaceSection), QLatin1String(kAppLookEntry), id);
+  if (layout() != nullptr) {
+    layout()->invalidate();
+  }
+  if (m_wndToolBar != nullptr) {
+    if (CToolBarEditBoxButton* box = m_wndToolBar->FindEditBox(ID_ADDRESS_BOX)) {
+      box->setCursorPosition(0);
+    }
+  }
+  OnUpdateCommandUI();
+}
+
+void CMainFrame::SetDockingMode(int mode) {
+  m_nDockingMode = mode;
+  QMainWindow::DockOptions options = AnimatedDocks | AllowTabbedDocks;
+  if (mode == DT_SMART) {
+    options |= AllowNestedDocks | GroupedDragging;
+  }
+  setDockOptions(options);
+}
+
+QWidget* CMainFrame::PaneOf(int id) const {
+  switch (id) {
+    case ID_VIEW_TOOLBAR:
+      return m_wndToolBar;
+    case ID_VIEW_ALBUM_LIST:
+      return m_wndAlbumView;
+    case ID_VIEW_OUTPUT:
+      return m_wndOutput;
+    case ID_VIEW_STATUS_BAR:
+      return m_wndStatusBar;
+    default:
+      return nullptr;
+  }
+}
+
+void CMainFrame::OnTogglePane(int id) {
+  if (QWidget* pane = PaneOf(id)) {
+    pane->setVisible(pane->isHidden());
+    if (layout() != nullptr) {
+      layout()->invalidate();
+    }
+  }
+  OnUpdateCommandUI();
+}
+
+void CMainFrame::OnUpdateCommandUI() {
+  for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_ALBUM_LIST, ID_VIEW_OUTPUT, ID_VIEW_STATUS_BAR}) {
+    const QWidget* pane = PaneOf(id);
+    if (QAction* item = Command(id)) {
+      item->setChecked(pane != nullptr && !pane->isHidden());
+    }
+  }
+  for (QAction* look : m_pLooks->actions()) {
+    look->setChecked(look->data().toInt() == static_cast<int>(m_app.m_nAppLook));
+  }
+}
+
+void CMainFrame::OnViewCustomize() {
+  auto* dialog = new CToolBarCustomizeDialog(*this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
+}
+
+void CMainFrame::OnSettings() {
+  COptionProertySheet sheet(m_settings, this);
+  RunModal(sheet);
+}
+
+void CMainFrame::OnStartDownload() {
+  // The download handlers start the download of the address box's text here.
+}
+
+void CMainFrame::OnStopDownload() {
+  // The download handlers stop the running download here.
+}
+
+int CMainFrame::RunModal(QDialog& dialog) const {
+  return m_fnRunModal ? m_fnRunModal(dialog) : dialog.exec();
+}
+
+NotifyTargetPtr CMainFrame::NotifyTarget() const { return m_pNotifyTarget; }
+
+void CMainFrame::customEvent(QEvent* event) {
+  if (const CNotificationEvent* notification = CNotificationEvent::From(event)) {
+    OnNotification(notification->Value());
+    return;  // the event, and with it the notification's payload, is released by Qt
+  }
+  QMainWindow::customEvent(event);
+}
+
+void CMainFrame::OnNotification(const Notification&) {
+  // The download handlers take the engine's notifications from here.
+}
+
+}  // namespace fenk

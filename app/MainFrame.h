@@ -1,0 +1,142 @@
+// The main window: menu bar, address toolbar, status bar, the album list pane on the left, the
+// download information pane at the bottom and the thumbnail view in the middle. It owns the
+// download worker, the catalogue and the program settings, and receives the engine's
+// notifications as events.
+#pragma once
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/VisualManager.h"
+#include "catalogue/AlbumManager.h"
+#include "catalogue/ProgramSettings.h"
+#include "engine/DoubanThread.h"
+#include "platform/Notification.h"
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+
+namespace fenk {
+
+class CAlbumListView;
+class CFenkApp;
+class CFenkDoc;
+class CFenkView;
+class CLockKeyIndicators;
+class COutputWnd;
+class CqExplorerToolBar;
+class CWindowNotifyTarget;
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Docking modes: panes dock by outline (standard) or with docking markers (smart).
+  static constexpr int DT_STANDARD = 0x01;
+  static constexpr int DT_SMART = 0x80;
+
+  // Shows dialogs modally; tests replace it to drive a dialog without a modal wait.
+  using ModalRunner = std::function<int(QDialog& dialog)>;
+
+  // Reads the look id from the profile (default 215). The window is built by OnCreate.
+  explicit CMainFrame(CFenkApp& app);
+  ~CMainFrame() override;
+
+  // Builds the window in order: look, menu bar, address toolbar, status bar, docking, the
+  // view over `document` (which must outlive the window), the two panes, the catalogue and
+  // its albums, the engine's notification target. False when a bar or pane cannot be made.
+  bool OnCreate(CFenkDoc* document);
+
+  // The window's command of an id (menus, toolbar, looks), or null.
+  QAction* Command(int id) const;
+
+  // Commands.
+  void OnApplicationLook(int id);
+  void OnTogglePane(int id);
+  void OnViewCustomize();
+  void OnSettings();
+  // The download commands; their work is done by the download handlers.
+  void OnStartDownload();
+  void OnStopDownload();
+  // Check and radio marks of the view and style commands, as the menus show them.
+  void OnUpdateCommandUI();
+
+  // A toolbar was reset to its resource: the standard toolbar gets its picture and address box
+  // back (the box empty) and stretches it again. Other resources are ignored.
+  int OnToolbarReset(int resourceId);
+  // A user toolbar named `name` with the next free id (59432-59441) and its own customise
+  // button; null when all ten exist.
+  QToolBar* OnToolbarCreateNew(const QString& name);
+  bool DeleteUserToolBar(QToolBar* bar);
+  // The user toolbars that exist, by id.
+  std::vector<QToolBar*> UserToolBars() const;
+
+  int DockingMode() const { return m_nDockingMode; }
+  void SetDockingMode(int mode);
+
+  CqExplorerToolBar& ToolBar() const { return *m_wndToolBar; }
+  QStatusBar& StatusBar() const { return *m_wndStatusBar; }
+  CAlbumListView& AlbumView() const { return *m_wndAlbumView; }
+  COutputWnd& Output() const { return *m_wndOutput; }
+  CFenkView* View() const { return m_pView; }
+  CLockKeyIndicators& Indicators() const { return *m_pIndicators; }
+  CAlbumManager& AlbumManager() { return m_albumManager; }
+  ProgramSettings& Settings() { return m_settings; }
+  CqDoubanThread& Worker() { return m_worker; }
+  const CVisualManager& VisualManager() const { return m_visualManager; }
+  NotifyTargetPtr NotifyTarget() const;
+
+  void SetModalRunner(ModalRunner run) { m_fnRunModal = std::move(run); }
+  int RunModal(QDialog& dialog) const;
+
+ protected:
+  // The engine's notifications arrive here as events on the window's thread.
+  void customEvent(QEvent* event) override;
+  // One engine notification; the download handlers take it over.
+  virtual void OnNotification(const Notification& notification);
+  // The bars' context menu: the toolbars and panes to show or hide, and "Customize...".
+  QMenu* createPopupMenu() override;
+
+ private:
+  QAction* AddCommand(int id, const QString& text, const char16_t* prompt = nullptr);
+  void CreateCommands();
+  bool CreateMenuBar();
+  bool CreateToolBar();
+  bool CreateStatusBar();
+  bool CreatePanes();
+  void EnableToolBarCustomizeButton(QToolBar& bar);
+  QWidget* PaneOf(int id) const;
+
+  CFenkApp& m_app;
+  // The settings before the catalogue, which keeps a reference to them.
+  ProgramSettings m_settings;
+  CAlbumManager m_albumManager{m_settings};
+  CqDoubanThread m_worker;
+  std::unique_ptr<AlbumInfo> m_pPendingAlbum;
+  std::shared_ptr<CWindowNotifyTarget> m_pNotifyTarget;
+
+  // Bars, panes and view belong to the window as Qt children.
+  CqExplorerToolBar* m_wndToolBar = nullptr;
+  QStatusBar* m_wndStatusBar = nullptr;
+  CAlbumListView* m_wndAlbumView = nullptr;
+  COutputWnd* m_wndOutput = nullptr;
+  CFenkView* m_pView = nullptr;
+  CLockKeyIndicators* m_pIndicators = nullptr;
+  std::array<QPointer<QToolBar>, 10> m_userToolBars;
+
+  std::map<int, QAction*> m_commands;
+  QActionGroup* m_pLooks = nullptr;
+  CVisualManager m_visualManager;
+  int m_nDockingMode = DT_STANDARD;
+  ModalRunner m_fnRunModal;
+};
+
+}  // namespace fenk

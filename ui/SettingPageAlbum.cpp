@@ -1,0 +1,62 @@
+#include "ui/SettingPageAlbum.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "catalogue/ProgramSettings.h"
+#include "ui/DialogUnits.h"
+#include "ui/PaneIds.h"
+
+namespace fenk {
+namespace {
+
+QString ChooseFolder(QWidget* owner, const QString& title, const QString& start) {
+  return QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
+}
+
+}  // namespace
+
+CSettingPageAlbum::CSettingPageAlbum(ProgramSettings& settings, QWidget* parent)
+    : CPropertyPage(QString::fromUtf8("相册"), parent),
+      m_settings(settings),
+      m_editFolder(new QLineEdit(this)),
+      m_btnChange(new QPushButton(QString::fromUtf8("更改"), this)),
+      m_fnChooseFolder(ChooseFolder) {
+  const DialogUnits du(*this);
+  setFixedSize(du.Size(295, 136));
+  PlaceLabel(*this, QString::fromUtf8("相册存放目录"), du.Rect(7, 9, 49, 8));
+  m_editFolder->setObjectName(ControlObjectName(IDC_EDIT_FOLDER));
+  m_editFolder->setGeometry(du.Rect(7, 22, 244, 12));
+  m_btnChange->setObjectName(ControlObjectName(IDC_BUTTON_CHANGE));
+  m_btnChange->setGeometry(du.Rect(255, 22, 33, 12));
+  connect(m_btnChange, &QPushButton::clicked, this, &CSettingPageAlbum::OnChangeFolder);
+}
+
+void CSettingPageAlbum::OnInitDialog() {
+  // The box only shows the folder; "更改" is the way to change it.
+  m_editFolder->setEnabled(false);
+  m_strFolder = QString::fromStdU16String(m_settings.StorageFolder);
+  m_editFolder->setText(m_strFolder);
+}
+
+void CSettingPageAlbum::OnChangeFolder() {
+  const QString picked =
+      m_fnChooseFolder ? m_fnChooseFolder(this, QString::fromUtf8("请选择相册的存放路径"),
+                                          m_strFolder)
+                       : QString();
+  if (picked.isEmpty()) {
+    return;
+  }
+  m_strFolder = picked;
+  m_editFolder->setText(m_strFolder);
+  SetModified();
+}
+
+void CSettingPageAlbum::OnOK() {
+  if (!m_strFolder.isEmpty()) {
+    m_settings.StorageFolder = m_strFolder.toStdU16String();
+  }
+}
+
+}  // namespace fenk

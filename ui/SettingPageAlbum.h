@@ -1,0 +1,49 @@
+// The album page of the settings dialog: the folder the albums are stored in.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "ui/PropertyPage.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace fenk {
+
+struct ProgramSettings;
+
+class CSettingPageAlbum : public CPropertyPage {
+  Q_OBJECT
+
+ public:
+  static constexpr int IDC_EDIT_FOLDER = 1002;
+  static constexpr int IDC_BUTTON_CHANGE = 1003;
+
+  // Lets the user pick an existing folder; an empty result means none was picked.
+  using FolderChooser =
+      std::function<QString(QWidget* owner, const QString& title, const QString& start)>;
+
+  explicit CSettingPageAlbum(ProgramSettings& settings, QWidget* parent = nullptr);
+
+  // "更改": the folder chooser; a picked folder becomes the chosen folder.
+  void OnChangeFolder();
+  void OnOK() override;
+
+  const QString& ChosenFolder() const { return m_strFolder; }
+  QLineEdit& FolderEdit() const { return *m_editFolder; }
+  QPushButton& ChangeButton() const { return *m_btnChange; }
+  void SetFolderChooser(FolderChooser choose) { m_fnChooseFolder = std::move(choose); }
+
+ protected:
+  void OnInitDialog() override;
+
+ private:
+  ProgramSettings& m_settings;
+  QString m_strFolder;
+  QLineEdit* m_editFolder;
+  QPushButton* m_btnChange;
+  FolderChooser m_fnChooseFolder;
+};
+
+}  // namespace fenk
