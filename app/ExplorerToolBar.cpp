@@ -195,9 +195,10 @@ void CqExplorerToolBar::FillQuickCustomizeMenu(QMenu& menu) {
   for (int index = 0; index < GetCount(); ++index) {
     QWidget* button = GetButton(index);
     const int id = button != nullptr ? ButtonId(*button) : 0;
-    QAction* command = m_fnCommand && id > 0 ? m_fnCommand(id) : nullptr;
+    QAction* command =
+        m_fnCommand && id > 0 && id != static_cast<int>(m_nStretchID) ? m_fnCommand(id) : nullptr;
     if (command == nullptr) {
-      continue;  // the picture and the placeholders cannot be chosen
+      continue;  // the picture and the address box always stay
     }
     QAction* item = buttons->addAction(command->icon(), command->toolTip());
     item->setCheckable(true);
@@ -258,8 +259,7 @@ void CqExplorerToolBar::AdjustLocations() {
       continue;
     }
     if (button->isHidden()) {
-      button->setGeometry(QRect());
-      continue;
+      continue;  // takes no room
     }
     QSize size = CalculateButtonSize(*button, defaultSize);
     if (static_cast<int>(i) == stretchIndex) {

@@ -16,8 +16,6 @@
 namespace fenk {
 namespace {
 
-constexpr int kToolBarRole = Qt::UserRole + 1;
-
 std::optional<QString> AskForName(QWidget* owner, const QString& title,
                                   const QString& suggestion) {
   bool ok = false;
@@ -73,15 +71,14 @@ void CToolBarCustomizeDialog::Fill() {
   m_bFilling = true;
   QToolBar* selected = SelectedToolBar();
   m_pList->clear();
-  std::vector<QToolBar*> bars{&m_frame.ToolBar()};
+  m_rows.assign(1, &m_frame.ToolBar());
   for (QToolBar* bar : m_frame.UserToolBars()) {
-    bars.push_back(bar);
+    m_rows.emplace_back(bar);
   }
-  for (QToolBar* bar : bars) {
+  for (const QPointer<QToolBar>& bar : m_rows) {
     auto* item = new QListWidgetItem(bar->windowTitle(), m_pList);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(bar->isHidden() ? Qt::Unchecked : Qt::Checked);
-    item->setData(kToolBarRole, QVariant::fromValue(static_cast<QObject*>(bar)));
     if (bar == selected) {
       m_pList->setCurrentItem(item);
     }
@@ -90,10 +87,13 @@ void CToolBarCustomizeDialog::Fill() {
   UpdateButtons();
 }
 
+QToolBar* CToolBarCustomizeDialog::ToolBarOf(const QListWidgetItem* item) const {
+  const int row = item != nullptr ? m_pList->row(item) : -1;
+  return row >= 0 && row < static_cast<int>(m_rows.size()) ? m_rows[row].data() : nullptr;
+}
+
 QToolBar* CToolBarCustomizeDialog::SelectedToolBar() const {
-  const QListWidgetItem* item = m_pList->currentItem();
-  return item != nullptr ? qobject_cast<QToolBar*>(item->data(kToolBarRole).value<QObject*>())
-                         : nullptr;
+  return ToolBarOf(m_pList->currentItem());
 }
 
 void CToolBarCustomizeDialog::UpdateButtons() {
@@ -110,7 +110,7 @@ void CToolBarCustomizeDialog::OnItemChanged(QListWidgetItem* item) {
   if (m_bFilling || item == nullptr) {
     return;
   }
-  auto* bar = qobject_cast<QToolBar*>(item->data(kToolBarRole).value<QObject*>());
+  QToolBar* bar = ToolBarOf(item);
   if (bar == &m_frame.ToolBar()) {
     // The same command as the view menu's, so its check mark follows.
     if (bar->isHidden() == (item->checkState() == Qt::Checked)) {

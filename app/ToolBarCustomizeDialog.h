@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QListWidget;
 class QListWidgetItem;
@@ -39,6 +41,7 @@ class CToolBarCustomizeDialog : public QDialog {
   void Fill();
   void UpdateButtons();
   QToolBar* SelectedToolBar() const;
+  QToolBar* ToolBarOf(const QListWidgetItem* item) const;
   void OnItemChanged(QListWidgetItem* item);
   void OnReset();
   void OnNew();
@@ -52,6 +55,8 @@ class CToolBarCustomizeDialog : public QDialog {
   QPushButton* m_pRename;
   QPushButton* m_pDelete;
   NamePrompt m_fnPromptName;
+  // The toolbar of each row of the list.
+  std::vector<QPointer<QToolBar>> m_rows;
   bool m_bFilling = false;
 };
 
