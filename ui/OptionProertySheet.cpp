@@ -27,7 +27,11 @@ QIcon PageIcon(int index) {
   if (icons.width() < (index + 1) * kIconSize) {
     return QIcon();
   }
-  return QIcon(QPixmap::fromImage(icons.copy(index * kIconSize, 0, kIconSize, kIconSize)));
+  const QPixmap picture =
+      QPixmap::fromImage(icons.copy(index * kIconSize, 0, kIconSize, kIconSize));
+  QIcon icon(picture);
+  icon.addPixmap(picture, QIcon::Selected);  // the chosen page's icon keeps its colours
+  return icon;
 }
 
 }  // namespace
@@ -41,14 +45,17 @@ COptionProertySheet::COptionProertySheet(ProgramSettings& settings, QWidget* par
   m_pNavigation->setFlow(QListView::TopToBottom);
   m_pNavigation->setMovement(QListView::Static);
   m_pNavigation->setIconSize(QSize(kIconSize, kIconSize));
-  m_pNavigation->setGridSize(QSize(kNavigationWidth - 8, 64));
   m_pNavigation->setFixedWidth(kNavigationWidth);
+  m_pNavigation->setSpacing(4);
   m_pNavigation->setWrapping(false);
   m_pPages = new QStackedWidget(this);
   QSize largest;
   for (int i = 0; i < GetPageCount(); ++i) {
     CPropertyPage& page = GetPage(i);
-    new QListWidgetItem(PageIcon(i), page.Title(), m_pNavigation);
+    auto* item = new QListWidgetItem(PageIcon(i), page.Title(), m_pNavigation);
+    // The whole width of the bar, so the icon and its caption sit in the middle.
+    item->setSizeHint(QSize(kNavigationWidth - 14, 60));
+    item->setTextAlignment(Qt::AlignCenter);
     m_pPages->addWidget(&page);
     largest = largest.expandedTo(page.size());
   }

@@ -10,6 +10,7 @@
 
 #include "app/FenkApp.h"
 #include "app/MainFrame.h"
+#include "tests/support/QtPrinters.h"
 
 class QAction;
 class QMenu;

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/AboutDlg.h"
 #include "app/Commands.h"
+#include "app/ToolBarCustomizeDialog.h"
 #include "app/ExplorerToolBar.h"
 #include "app/ToolBarButtons.h"
 #include "catalogue/AlbumManager.h"
@@ -18,6 +20,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/AlbumListView.h"
+#include "ui/OptionProertySheet.h"
 #include "ui/OutputWnd.h"
 
 namespace fenk {
@@ -100,6 +103,32 @@ TEST_F(WindowPicturesTest, EachStyleLooksDifferent) {
     menuColours.push_back(menuColour);
     // The address box is white in every style, the bar around it is not.
     EXPECT_GT(Distance(barColour, QColor(Qt::white)), 20) << name;
+  }
+}
+
+TEST_F(WindowPicturesTest, Dialogs) {
+  CMainFrame& frame = Start();
+  frame.Settings().StorageFolder = u"/home/user/图片/豆瓣相册";
+  frame.Settings().SetProxyServer(8080, 0x0A000001u);
+  frame.Settings().ProxyUser = u"user";
+  frame.Settings().ProxyPassword = u"password";
+  const auto save = [](QWidget& dialog, const QString& name) {
+    dialog.show();
+    QApplication::processEvents();
+    const QImage picture = dialog.grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(PicturePath(name)));
+  };
+  for (const auto& [id, name] : {std::pair{215, "blue"}, std::pair{216, "black"}}) {
+    frame.Command(id)->trigger();
+    CAboutDlg about(&frame);
+    save(about, QStringLiteral("about-%1.png").arg(name));
+    COptionProertySheet sheet(frame.Settings(), &frame);
+    save(sheet, QStringLiteral("settings-album-%1.png").arg(name));
+    sheet.SetActivePage(1);
+    save(sheet, QStringLiteral("settings-connection-%1.png").arg(name));
+    CToolBarCustomizeDialog customize(frame);
+    save(customize, QStringLiteral("customize-%1.png").arg(name));
   }
 }
 
