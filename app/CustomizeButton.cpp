@@ -5,8 +5,8 @@
 
 namespace fenk {
 
-CqCustomizeButton::CqCustomizeButton(QAction* customize, const QString& text,
-                                     QuickCustomizer quick, QWidget* parent)
+CqCustomizeButton::CqCustomizeButton(QAction* customize, const QString& text, QuickCustomizer quick,
+                                     QWidget* parent)
     : QToolButton(parent),
       m_pCustomize(customize),
       m_strText(text),

@@ -22,9 +22,9 @@ struct ResourceButton {
   int id;
   int image;
 };
-constexpr ResourceButton kMainFrameButtons[] = {
-    {ID_TOOLBAR_LOGO, 0},   {ID_ADDRESS_BOX, 1}, {ID_START_DOWNLOAD, 2},
-    {ID_STOP_DOWNLOAD, 3}, {ID_SETTINGS, 4},    {ID_APP_ABOUT, 5}};
+constexpr ResourceButton kMainFrameButtons[] = {{ID_TOOLBAR_LOGO, 0},   {ID_ADDRESS_BOX, 1},
+                                                {ID_START_DOWNLOAD, 2}, {ID_STOP_DOWNLOAD, 3},
+                                                {ID_SETTINGS, 4},       {ID_APP_ABOUT, 5}};
 
 // A placeholder that stands where the window puts a button of its own (an image of the strip
 // that is blank).

@@ -48,8 +48,7 @@ void CFenkApp::OnAppAbout() {
   }
 }
 
-int CFenkApp::GetProfileInt(const QString& section, const QString& entry,
-                            int defaultValue) const {
+int CFenkApp::GetProfileInt(const QString& section, const QString& entry, int defaultValue) const {
   QSettings profile{QLatin1String(kRegistryKey), QLatin1String(kAppName)};
   bool ok = false;
   const int value = profile.value(section + QLatin1Char('/') + entry).toInt(&ok);

@@ -110,12 +110,15 @@ void CMainFrame::CreateCommands() {
   }
   m_pLooks = new QActionGroup(this);
   m_pLooks->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-  const std::pair<int, const char*> looks[] = {
-      {ID_VIEW_APPLOOK_WIN_2000, "Windows 2000"}, {ID_VIEW_APPLOOK_OFF_XP, "Office XP"},
-      {ID_VIEW_APPLOOK_WIN_XP, "经典"},           {ID_VIEW_APPLOOK_OFF_2003, "Office 2003"},
-      {ID_VIEW_APPLOOK_VS_2005, "Visual Studio 2005"}, {ID_VIEW_APPLOOK_OFF_2007_BLUE, "蓝色"},
-      {ID_VIEW_APPLOOK_OFF_2007_BLACK, "黑色"},   {ID_VIEW_APPLOOK_OFF_2007_SILVER, "银色"},
-      {ID_VIEW_APPLOOK_OFF_2007_AQUA, "金属"}};
+  const std::pair<int, const char*> looks[] = {{ID_VIEW_APPLOOK_WIN_2000, "Windows 2000"},
+                                               {ID_VIEW_APPLOOK_OFF_XP, "Office XP"},
+                                               {ID_VIEW_APPLOOK_WIN_XP, "经典"},
+                                               {ID_VIEW_APPLOOK_OFF_2003, "Office 2003"},
+                                               {ID_VIEW_APPLOOK_VS_2005, "Visual Studio 2005"},
+                                               {ID_VIEW_APPLOOK_OFF_2007_BLUE, "蓝色"},
+                                               {ID_VIEW_APPLOOK_OFF_2007_BLACK, "黑色"},
+                                               {ID_VIEW_APPLOOK_OFF_2007_SILVER, "银色"},
+                                               {ID_VIEW_APPLOOK_OFF_2007_AQUA, "金属"}};
   for (const auto& [id, text] : looks) {
     QAction* look = AddCommand(id, QString::fromUtf8(text));
     look->setCheckable(true);

@@ -31,9 +31,9 @@ bool CMainFrame::CreateMenuBar() {
     view->addAction(Command(id));
   }
   QMenu* looks = bar->addMenu(QString::fromUtf8("风格"));
-  for (int id : {ID_VIEW_APPLOOK_WIN_XP, ID_VIEW_APPLOOK_OFF_2007_BLUE,
-                 ID_VIEW_APPLOOK_OFF_2007_SILVER, ID_VIEW_APPLOOK_OFF_2007_BLACK,
-                 ID_VIEW_APPLOOK_OFF_2007_AQUA}) {
+  for (int id :
+       {ID_VIEW_APPLOOK_WIN_XP, ID_VIEW_APPLOOK_OFF_2007_BLUE, ID_VIEW_APPLOOK_OFF_2007_SILVER,
+        ID_VIEW_APPLOOK_OFF_2007_BLACK, ID_VIEW_APPLOOK_OFF_2007_AQUA}) {
     looks->addAction(Command(id));
   }
   QMenu* about = bar->addMenu(QString::fromUtf8("关于"));
@@ -138,8 +138,8 @@ bool CMainFrame::CreatePanes() {
   addDockWidget(Qt::BottomDockWidgetArea, m_wndOutput);
   resizeDocks({m_wndAlbumView}, {m_wndAlbumView->sizeHint().width()}, Qt::Horizontal);
   resizeDocks({m_wndOutput}, {m_wndOutput->sizeHint().height()}, Qt::Vertical);
-  for (QDockWidget* pane : {static_cast<QDockWidget*>(m_wndAlbumView),
-                            static_cast<QDockWidget*>(m_wndOutput)}) {
+  for (QDockWidget* pane :
+       {static_cast<QDockWidget*>(m_wndAlbumView), static_cast<QDockWidget*>(m_wndOutput)}) {
     connect(pane, &QDockWidget::visibilityChanged, this, &CMainFrame::OnUpdateCommandUI);
   }
   return true;

@@ -30,8 +30,8 @@ CLockKeyIndicators::CLockKeyIndicators(QStatusBar& bar, LockReader reader)
     pane->setObjectName(QStringLiteral("indicator-%1").arg(kIndicators[i].id));
     pane->setAlignment(Qt::AlignCenter);
     // As wide as its text, whether the text shows or not.
-    pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(
-                              QLatin1String(kIndicators[i].text)) + 10);
+    pane->setMinimumWidth(
+        pane->fontMetrics().horizontalAdvance(QLatin1String(kIndicators[i].text)) + 10);
     pane->setFrameShape(QFrame::Panel);
     pane->setFrameShadow(QFrame::Sunken);
     bar.addPermanentWidget(pane);
@@ -65,8 +65,8 @@ CLockKeyIndicators::LockReader CLockKeyIndicators::SystemLocks(const QString& le
     }
     // Any keyboard with the lock on counts.
     const QDir folder(ledFolder);
-    const QStringList leds = folder.entryList(
-        {QStringLiteral("*") + QLatin1String(indicator->led)}, QDir::Dirs | QDir::System);
+    const QStringList leds = folder.entryList({QStringLiteral("*") + QLatin1String(indicator->led)},
+                                              QDir::Dirs | QDir::System);
     for (const QString& led : leds) {
       QFile brightness(folder.filePath(led + QStringLiteral("/brightness")));
       if (brightness.open(QIODevice::ReadOnly) && brightness.readAll().trimmed().toInt() > 0) {

@@ -16,11 +16,10 @@
 namespace fenk {
 namespace {
 
-std::optional<QString> AskForName(QWidget* owner, const QString& title,
-                                  const QString& suggestion) {
+std::optional<QString> AskForName(QWidget* owner, const QString& title, const QString& suggestion) {
   bool ok = false;
   const QString name = QInputDialog::getText(owner, title, QStringLiteral("Toolbar name:"),
-                                              QLineEdit::Normal, suggestion, &ok);
+                                             QLineEdit::Normal, suggestion, &ok);
   if (!ok) {
     return std::nullopt;
   }
@@ -128,8 +127,7 @@ void CToolBarCustomizeDialog::OnReset() {
 }
 
 void CToolBarCustomizeDialog::OnNew() {
-  const QString suggestion =
-      QStringLiteral("Custom %1").arg(m_frame.UserToolBars().size() + 1);
+  const QString suggestion = QStringLiteral("Custom %1").arg(m_frame.UserToolBars().size() + 1);
   const std::optional<QString> name =
       m_fnPromptName(this, QStringLiteral("New Toolbar"), suggestion);
   if (!name || name->trimmed().isEmpty()) {

@@ -28,14 +28,14 @@ LookColours Colours(const char* const (&c)[12]) {
 LookColours Office2007Colours(Office2007Style style) {
   switch (style) {
     case Office2007Style::Black:
-      return Colours({"#5b5b5b", "#262626", "#f4f4f4", "#d0d0d0", "#ffffff", "#111111",
-                      "#ffe9a8", "#f7c24e", "#c28a1e", "#f0b443", "#111111", "#1a1a1a"});
+      return Colours({"#5b5b5b", "#262626", "#f4f4f4", "#d0d0d0", "#ffffff", "#111111", "#ffe9a8",
+                      "#f7c24e", "#c28a1e", "#f0b443", "#111111", "#1a1a1a"});
     case Office2007Style::Silver:
-      return Colours({"#f7f7f8", "#bfc1c8", "#2b2f36", "#e1e2e6", "#ffffff", "#1e1e1e",
-                      "#fff1c4", "#ffd55a", "#c9a13a", "#ffd86b", "#1e1e1e", "#9aa1ad"});
+      return Colours({"#f7f7f8", "#bfc1c8", "#2b2f36", "#e1e2e6", "#ffffff", "#1e1e1e", "#fff1c4",
+                      "#ffd55a", "#c9a13a", "#ffd86b", "#1e1e1e", "#9aa1ad"});
     case Office2007Style::Aqua:
-      return Colours({"#e3f5f4", "#95cfcc", "#0b3f44", "#c4e3e2", "#ffffff", "#0d2a2d",
-                      "#fff3c9", "#ffd66e", "#c79a2b", "#8fd3cf", "#062a2e", "#5f9f9c"});
+      return Colours({"#e3f5f4", "#95cfcc", "#0b3f44", "#c4e3e2", "#ffffff", "#0d2a2d", "#fff3c9",
+                      "#ffd66e", "#c79a2b", "#8fd3cf", "#062a2e", "#5f9f9c"});
     case Office2007Style::Blue:
       break;
   }
@@ -46,20 +46,20 @@ LookColours Office2007Colours(Office2007Style style) {
 LookColours ColoursFor(VisualManagerKind kind, Office2007Style style) {
   switch (kind) {
     case VisualManagerKind::Plain:
-      return Colours({"#f0f0f0", "#f0f0f0", "#000000", "#f0f0f0", "#ffffff", "#000000",
-                      "#dcdcdc", "#dcdcdc", "#8c8c8c", "#3875d6", "#ffffff", "#a0a0a0"});
+      return Colours({"#f0f0f0", "#f0f0f0", "#000000", "#f0f0f0", "#ffffff", "#000000", "#dcdcdc",
+                      "#dcdcdc", "#8c8c8c", "#3875d6", "#ffffff", "#a0a0a0"});
     case VisualManagerKind::OfficeXP:
-      return Colours({"#fbfaf7", "#ebe8e1", "#000000", "#f5f4f0", "#ffffff", "#000000",
-                      "#c1d2ee", "#c1d2ee", "#316ac5", "#316ac5", "#ffffff", "#a7a6aa"});
+      return Colours({"#fbfaf7", "#ebe8e1", "#000000", "#f5f4f0", "#ffffff", "#000000", "#c1d2ee",
+                      "#c1d2ee", "#316ac5", "#316ac5", "#ffffff", "#a7a6aa"});
     case VisualManagerKind::Windows:
-      return Colours({"#d4d0c8", "#d4d0c8", "#000000", "#d4d0c8", "#ffffff", "#000000",
-                      "#d4d0c8", "#d4d0c8", "#808080", "#0a246a", "#ffffff", "#808080"});
+      return Colours({"#d4d0c8", "#d4d0c8", "#000000", "#d4d0c8", "#ffffff", "#000000", "#d4d0c8",
+                      "#d4d0c8", "#808080", "#0a246a", "#ffffff", "#808080"});
     case VisualManagerKind::Office2003:
-      return Colours({"#e3efff", "#7ba4e0", "#000000", "#c3daf9", "#ffffff", "#000000",
-                      "#fff4cc", "#ffd58c", "#000080", "#ffd58c", "#000000", "#6591cd"});
+      return Colours({"#e3efff", "#7ba4e0", "#000000", "#c3daf9", "#ffffff", "#000000", "#fff4cc",
+                      "#ffd58c", "#000080", "#ffd58c", "#000000", "#6591cd"});
     case VisualManagerKind::VS2005:
-      return Colours({"#fafaf6", "#dcd8c8", "#000000", "#eeede5", "#ffffff", "#000000",
-                      "#c1d2ee", "#c1d2ee", "#316ac5", "#316ac5", "#ffffff", "#aca899"});
+      return Colours({"#fafaf6", "#dcd8c8", "#000000", "#eeede5", "#ffffff", "#000000", "#c1d2ee",
+                      "#c1d2ee", "#316ac5", "#316ac5", "#ffffff", "#aca899"});
     case VisualManagerKind::Office2007:
       break;
   }
@@ -174,8 +174,9 @@ QString CVisualManager::StyleSheetFor(const LookColours& c, bool flat) {
                "QMenuBar::item:selected { background: %1; color: #000000; border: 1px solid %2;"
                " border-radius: 2px; }\n")
                .arg(hot, Css(c.hotBorder));
-  sheet += QStringLiteral("QToolBar { background: %1; border: none; border-bottom: 1px solid %2;"
-                          " spacing: 0px; }\n")
+  sheet += QStringLiteral(
+               "QToolBar { background: %1; border: none; border-bottom: 1px solid %2;"
+               " spacing: 0px; }\n")
                .arg(bar, Css(c.border));
   sheet += QStringLiteral(
                "QToolBar QToolButton { border: 1px solid transparent; border-radius: 3px;"
@@ -183,17 +184,20 @@ QString CVisualManager::StyleSheetFor(const LookColours& c, bool flat) {
                "QToolBar QToolButton:hover { background: %1; border: 1px solid %2; }\n"
                "QToolBar QToolButton:pressed { background: %3; border: 1px solid %2; }\n")
                .arg(hot, Css(c.hotBorder), Gradient(c.hotBottom, c.hotTop), Css(c.barText));
-  sheet += QStringLiteral("QStatusBar { background: %1; color: %2; border-top: 1px solid %3; }\n"
-                          "QStatusBar QLabel { color: %2; }\n")
+  sheet += QStringLiteral(
+               "QStatusBar { background: %1; color: %2; border-top: 1px solid %3; }\n"
+               "QStatusBar QLabel { color: %2; }\n")
                .arg(bar, Css(c.barText), Css(c.border));
-  sheet += QStringLiteral("QDockWidget { color: %1; }\n"
-                          "QDockWidget::title { background: %2; padding: 4px; border: 1px solid"
-                          " %3; }\n")
+  sheet += QStringLiteral(
+               "QDockWidget { color: %1; }\n"
+               "QDockWidget::title { background: %2; padding: 4px; border: 1px solid"
+               " %3; }\n")
                .arg(Css(c.barText), bar, Css(c.border));
   if (c.barText.lightness() > 128) {
     // Dark captions: the pane buttons' dark glyphs need a light ground.
-    sheet += QStringLiteral("QDockWidget::close-button, QDockWidget::float-button {"
-                            " background: rgba(255, 255, 255, 170); border-radius: 2px; }\n");
+    sheet += QStringLiteral(
+        "QDockWidget::close-button, QDockWidget::float-button {"
+        " background: rgba(255, 255, 255, 170); border-radius: 2px; }\n");
   }
   sheet += QStringLiteral("QMainWindow::separator { background: %1; width: 4px; height: 4px; }\n")
                .arg(Css(c.barBottom));

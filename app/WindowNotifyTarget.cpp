@@ -19,8 +19,7 @@ bool IsMessageNumber(int type) {
 // the program from being handed one of them.
 bool RegisterMessageTypes() {
   bool all = true;
-  for (int number = WMU_DOWNLOAD_LOG; number <= static_cast<int>(WMU_DOWNLOAD_FINISHED);
-       ++number) {
+  for (int number = WMU_DOWNLOAD_LOG; number <= static_cast<int>(WMU_DOWNLOAD_FINISHED); ++number) {
     all = QEvent::registerEventType(number) == number && all;
   }
   return QEvent::registerEventType(WMU_ALBUM_SELECTED) == WMU_ALBUM_SELECTED && all;

@@ -33,9 +33,9 @@ struct Ink {
   QColor tray;
 };
 
-const Ink kNormal{QColor(96, 196, 96),  QColor(30, 130, 40),  QColor(20, 90, 30),
-                  QColor(215, 55, 50),  QColor(140, 25, 25),  QColor(120, 135, 155),
-                  QColor(60, 70, 90),   QColor(70, 130, 210), QColor(30, 70, 140),
+const Ink kNormal{QColor(96, 196, 96), QColor(30, 130, 40),  QColor(20, 90, 30),
+                  QColor(215, 55, 50), QColor(140, 25, 25),  QColor(120, 135, 155),
+                  QColor(60, 70, 90),  QColor(70, 130, 210), QColor(30, 70, 140),
                   QColor(60, 120, 210)};
 const Ink kHot{QColor(150, 235, 140), QColor(50, 175, 60),   QColor(25, 110, 35),
                QColor(250, 90, 70),   QColor(170, 35, 30),   QColor(150, 170, 200),
@@ -210,9 +210,9 @@ void DrawPhoto(QPainter& p, const QRectF& r, double angle) {
   p.setBrush(sky);
   p.drawRect(picture);
   p.setBrush(QColor(255, 205, 60));
-  p.drawEllipse(QPointF(picture.left() + picture.width() * 0.72,
-                        picture.top() + picture.height() * 0.3),
-                picture.width() * 0.11, picture.width() * 0.11);
+  p.drawEllipse(
+      QPointF(picture.left() + picture.width() * 0.72, picture.top() + picture.height() * 0.3),
+      picture.width() * 0.11, picture.width() * 0.11);
   QPainterPath hill;
   hill.moveTo(picture.bottomLeft());
   hill.lineTo(picture.left(), picture.top() + picture.height() * 0.7);

@@ -22,8 +22,8 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QFrame(parent) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 0, 2, 0);
   layout->setSpacing(0);
-  auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")),
-                                                 this);
+  auto* digits =
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), this);
   for (size_t i = 0; i < m_fields.size(); ++i) {
     if (i > 0) {
       auto* dot = new QLabel(QStringLiteral("."), this);

@@ -1,5 +1,6 @@
 #include "ui/OptionProertySheet.h"
 
+#include <QtCore/qresource.h>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -7,7 +8,6 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QtCore/qresource.h>
 #include <mutex>
 
 // The resources live in a static library, so nothing pulls them in unless they are registered

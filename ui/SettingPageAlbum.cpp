@@ -42,9 +42,9 @@ void CSettingPageAlbum::OnInitDialog() {
 
 void CSettingPageAlbum::OnChangeFolder() {
   const QString picked =
-      m_fnChooseFolder ? m_fnChooseFolder(this, QString::fromUtf8("请选择相册的存放路径"),
-                                          m_strFolder)
-                       : QString();
+      m_fnChooseFolder
+          ? m_fnChooseFolder(this, QString::fromUtf8("请选择相册的存放路径"), m_strFolder)
+          : QString();
   if (picked.isEmpty()) {
     return;
   }

@@ -70,8 +70,7 @@ CSettingPageConnection::CSettingPageConnection(ProgramSettings& settings, QWidge
   m_ctrlPassword->setEchoMode(QLineEdit::Password);
 
   connect(m_radioNoProxy, &QRadioButton::clicked, this, &CSettingPageConnection::OnRadioNoProxy);
-  connect(m_radioUseProxy, &QRadioButton::clicked, this,
-          &CSettingPageConnection::OnRadioUseProxy);
+  connect(m_radioUseProxy, &QRadioButton::clicked, this, &CSettingPageConnection::OnRadioUseProxy);
 }
 
 void CSettingPageConnection::OnInitDialog() {
@@ -85,9 +84,9 @@ void CSettingPageConnection::OnInitDialog() {
 }
 
 void CSettingPageConnection::EnableProxyControls(bool enable) {
-  for (QWidget* control : {static_cast<QWidget*>(m_ctrlAddress),
-                           static_cast<QWidget*>(m_ctrlPort), static_cast<QWidget*>(m_ctrlUser),
-                           static_cast<QWidget*>(m_ctrlPassword)}) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(m_ctrlAddress), static_cast<QWidget*>(m_ctrlPort),
+        static_cast<QWidget*>(m_ctrlUser), static_cast<QWidget*>(m_ctrlPassword)}) {
     control->setEnabled(enable);
   }
 }
@@ -164,4 +163,3 @@ void CSettingPageConnection::OnOK() {
 }
 
 }  // namespace fenk
-

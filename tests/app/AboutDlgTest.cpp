@@ -35,8 +35,7 @@ TEST(AboutDlgTest, TextsAndLinks) {
   EXPECT_EQ(about.AuthorLink().objectName(), "control-1000");
   EXPECT_EQ(about.AuthorLink().Caption(), "Qm");
   EXPECT_EQ(about.AuthorLink().toolTip(), "Qm @ douban");
-  EXPECT_EQ(about.AuthorLink().GetURL().toString(),
-            QString::fromStdU16String(AuthorPageAddress()));
+  EXPECT_EQ(about.AuthorLink().GetURL().toString(), QString::fromStdU16String(AuthorPageAddress()));
   EXPECT_EQ(about.GroupLink().objectName(), "control-1001");
   EXPECT_EQ(about.GroupLink().Caption(), "fenk 小组");
   EXPECT_EQ(about.GroupLink().toolTip(), "需求收集 & 问题反馈");

@@ -55,10 +55,9 @@ class MainFrameTest : public AppFixture {
       return items;
     }
     for (QAction* item : menu->actions()) {
-      items.push_back(item->isSeparator()
-                          ? std::string("-")
-                          : std::to_string(item->data().toInt()) + " " +
-                                item->text().toStdString());
+      items.push_back(item->isSeparator() ? std::string("-")
+                                          : std::to_string(item->data().toInt()) + " " +
+                                                item->text().toStdString());
     }
     return items;
   }
@@ -75,9 +74,9 @@ TEST_F(MainFrameTest, StartUpBuildsTheMenusInOrder) {
   EXPECT_EQ(popups, QStringList({"程序", "视图", "风格", "关于"}));
   EXPECT_EQ(Items("程序"), (std::vector<std::string>{"-", "57665 退出"}));
   EXPECT_EQ(Items("视图"), (std::vector<std::string>{"3000 工具条", "3001 相册列表",
-                                                      "3002 下载信息", "59393 状态栏"}));
-  EXPECT_EQ(Items("风格"), (std::vector<std::string>{"212 经典", "215 蓝色", "217 银色",
-                                                      "216 黑色", "218 金属"}));
+                                                     "3002 下载信息", "59393 状态栏"}));
+  EXPECT_EQ(Items("风格"),
+            (std::vector<std::string>{"212 经典", "215 蓝色", "217 银色", "216 黑色", "218 金属"}));
   EXPECT_EQ(Items("关于"), (std::vector<std::string>{"57664 关于 Fenk..."}));
   EXPECT_EQ(frame.menuBar()->objectName(), "control-59398");
 }
@@ -185,9 +184,9 @@ TEST_F(MainFrameTest, OtherToggleIdsDoNothing) {
   CMainFrame& frame = Start();
   frame.OnTogglePane(3003);
   frame.OnTogglePane(0);
-  for (QWidget* pane : {static_cast<QWidget*>(&frame.ToolBar()),
-                        static_cast<QWidget*>(&frame.AlbumView()),
-                        static_cast<QWidget*>(&frame.Output())}) {
+  for (QWidget* pane :
+       {static_cast<QWidget*>(&frame.ToolBar()), static_cast<QWidget*>(&frame.AlbumView()),
+        static_cast<QWidget*>(&frame.Output())}) {
     EXPECT_TRUE(pane->isVisible());
   }
 }

@@ -30,9 +30,9 @@ class Receiver : public QObject {
 };
 
 Notification Line(int thread, int index) {
-  return MakeTextNotification(
-      WMU_DOWNLOAD_LOG, QStringLiteral("%1:%2").arg(thread).arg(index).toStdU16String(),
-      kLogLineCapacity);
+  return MakeTextNotification(WMU_DOWNLOAD_LOG,
+                              QStringLiteral("%1:%2").arg(thread).arg(index).toStdU16String(),
+                              kLogLineCapacity);
 }
 
 TEST(WindowNotifyTargetTest, TheMessageNumbersAreQtEventTypes) {

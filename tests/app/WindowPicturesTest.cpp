@@ -12,9 +12,9 @@
 
 #include "app/AboutDlg.h"
 #include "app/Commands.h"
-#include "app/ToolBarCustomizeDialog.h"
 #include "app/ExplorerToolBar.h"
 #include "app/ToolBarButtons.h"
+#include "app/ToolBarCustomizeDialog.h"
 #include "catalogue/AlbumManager.h"
 #include "platform/TextConvert.h"
 #include "tests/app/AppFixture.h"
@@ -71,8 +71,9 @@ class WindowPicturesTest : public AppFixture {
     }
     frame.Output().AppendLine(QStringLiteral("正在下载相册: 春天的花"));
     frame.Output().AppendLine(QStringLiteral("下载完成. Fenk 为您下载了 25 张图片."));
-    frame.ToolBar().FindEditBox(ID_ADDRESS_BOX)->setText(
-        QStringLiteral("https://www.douban.com/photos/album/1234567/"));
+    frame.ToolBar()
+        .FindEditBox(ID_ADDRESS_BOX)
+        ->setText(QStringLiteral("https://www.douban.com/photos/album/1234567/"));
     frame.resize(900, 600);
     QApplication::processEvents();
   }
@@ -81,11 +82,8 @@ class WindowPicturesTest : public AppFixture {
 TEST_F(WindowPicturesTest, EachStyleLooksDifferent) {
   CMainFrame& frame = Start();
   FillWithTypicalContent(frame);
-  const std::pair<int, const char*> styles[] = {{212, "classic"},
-                                                {215, "blue"},
-                                                {217, "silver"},
-                                                {216, "black"},
-                                                {218, "aqua"}};
+  const std::pair<int, const char*> styles[] = {
+      {212, "classic"}, {215, "blue"}, {217, "silver"}, {216, "black"}, {218, "aqua"}};
   std::vector<QColor> menuColours;
   for (const auto& [id, name] : styles) {
     frame.Command(id)->trigger();

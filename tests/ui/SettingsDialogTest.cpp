@@ -142,10 +142,10 @@ TEST_F(SettingsDialogTest, AProxySwitchedOffShowsItsValuesInDisabledControls) {
   EXPECT_EQ(page.UserControl().text(), "alice");
   EXPECT_EQ(page.PasswordControl().text(), "s3cret");
   EXPECT_EQ(page.PasswordControl().echoMode(), QLineEdit::Password);
-  for (QWidget* control : {static_cast<QWidget*>(&page.AddressControl()),
-                           static_cast<QWidget*>(&page.PortControl()),
-                           static_cast<QWidget*>(&page.UserControl()),
-                           static_cast<QWidget*>(&page.PasswordControl())}) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(&page.AddressControl()), static_cast<QWidget*>(&page.PortControl()),
+        static_cast<QWidget*>(&page.UserControl()),
+        static_cast<QWidget*>(&page.PasswordControl())}) {
     EXPECT_FALSE(control->isEnabled());
   }
   page.UseProxyButton().click();
@@ -224,7 +224,7 @@ TEST_F(SettingsDialogTest, ABadPortIsRefusedWithItsMessageAndBlocksOkAndLeaving)
     EXPECT_FALSE(Accepted()) << c.port;
     EXPECT_EQ(m_messages, QStringList({c.message})) << c.port;
     EXPECT_EQ(QApplication::focusWidget(), &page.PortControl()) << c.port;
-    EXPECT_EQ(page.m_nProxyChoice, 1);           // taken before the port
+    EXPECT_EQ(page.m_nProxyChoice, 1);            // taken before the port
     EXPECT_EQ(page.m_strUser, QString("alice"));  // not taken after it
     // Nor can the album page be reached, by the bar or otherwise.
     m_sheet->NavigationBar().setCurrentRow(0);
@@ -287,9 +287,8 @@ TEST(SettingsFileTest, TheFileOnDiskChangesOnlyAtTheNextCatalogueSave) {
   const std::string before = test::ReadFile(home + "/Fenk.album");
   {
     COptionProertySheet sheet(settings);
-    sheet.AlbumPage().SetFolderChooser([](QWidget*, const QString&, const QString&) {
-      return QStringLiteral("/somewhere/else");
-    });
+    sheet.AlbumPage().SetFolderChooser(
+        [](QWidget*, const QString&, const QString&) { return QStringLiteral("/somewhere/else"); });
     sheet.AlbumPage().ChangeButton().click();
     sheet.SetActivePage(1);
     sheet.ConnectionPage().UseProxyButton().click();
