@@ -71,9 +71,8 @@ bool CAlbumManager::Load() {
   }
   m_nStoredAlbumCount = file.GetInt(kGlobalSection, kAlbumCountKey, 0);
   m_bBase64Mode = file.GetInt(kGlobalSection, kBase64FlagKey, 0) == 1;
-  const size_t count =
-      NumberedKeysToRead(file, kGlobalSection, kAlbumNameStem, m_nStoredAlbumCount);
-  for (size_t i = 0; i < count; ++i) {
+  for (const size_t i :
+       NumberedKeyIndices(file, kGlobalSection, kAlbumNameStem, m_nStoredAlbumCount)) {
     const std::u16string stored =
         file.GetString(kGlobalSection, NumberedKey(kAlbumNameStem, i), kMaxNameLength);
     if (stored.empty()) {
@@ -111,9 +110,8 @@ std::unique_ptr<AlbumInfo> CAlbumManager::ReadAlbum(const ProfileFile& file,
   } else if (!folder.empty()) {
     album->Folder = folder;
   }
-  const size_t count =
-      NumberedKeysToRead(file, section, kRefUrlStem, file.GetInt(section, kRefUrlCountKey, 0));
-  for (size_t j = 0; j < count; ++j) {
+  for (const size_t j :
+       NumberedKeyIndices(file, section, kRefUrlStem, file.GetInt(section, kRefUrlCountKey, 0))) {
     std::u16string address = file.GetString(section, NumberedKey(kRefUrlStem, j), kMaxPathLength);
     if (!address.empty()) {
       album->RefURLs.push_back(std::move(address));

@@ -72,19 +72,24 @@ std::u16string_view NameThatFitsSection(std::u16string_view name, bool base64Mod
   return name.substr(0, length);
 }
 
-size_t NumberedKeysToRead(const ProfileFile& file, std::u16string_view section,
-                          std::u16string_view stem, int32_t count) {
+std::vector<size_t> NumberedKeyIndices(const ProfileFile& file, std::u16string_view section,
+                                       std::u16string_view stem, int32_t count) {
+  std::vector<size_t> indices;
   if (count <= 0) {
-    return 0;
+    return indices;
   }
-  // Reading a key that is not there gives nothing, so the loop can end after the highest
-  // index present; a huge count in a damaged file then costs nothing.
+  // Only the keys present are visited: one key with a huge index under a huge count in a
+  // damaged file would otherwise cost billions of look-ups.
   const std::u16string prefix = ProfileFile::FoldCase(std::u16string(stem) + u"_");
-  int64_t end = 0;
   for (const std::u16string& key : file.KeyNames(section)) {
-    end = std::max(end, IndexOfNumberedKey(ProfileFile::FoldCase(key), prefix) + 1);
+    const int64_t index = IndexOfNumberedKey(ProfileFile::FoldCase(key), prefix);
+    if (index >= 0 && index < count) {
+      indices.push_back(static_cast<size_t>(index));
+    }
   }
-  return static_cast<size_t>(std::min<int64_t>(count, end));
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  return indices;
 }
 
 }  // namespace fenk

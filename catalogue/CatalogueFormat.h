@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fenk {
 
@@ -51,9 +52,10 @@ std::u16string EncodeValue(std::u16string_view text, bool base64Mode);
 // kMaxSectionNameLength, cut between characters, never inside a surrogate pair.
 std::u16string_view NameThatFitsSection(std::u16string_view name, bool base64Mode);
 
-// How many numbered keys "<stem>_<i>" a loop bounded by `count` needs to read: `count`, or less
-// when the section holds no such key at or above some index. A negative count reads as none.
-size_t NumberedKeysToRead(const ProfileFile& file, std::u16string_view section,
-                          std::u16string_view stem, int32_t count);
+// The indices i below `count` for which `section` holds a key "<stem>_<i>", in ascending order:
+// the keys a loop from 0 to `count` would find, without visiting the indices that have none. A
+// negative count reads as none.
+std::vector<size_t> NumberedKeyIndices(const ProfileFile& file, std::u16string_view section,
+                                       std::u16string_view stem, int32_t count);
 
 }  // namespace fenk

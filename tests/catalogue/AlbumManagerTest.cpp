@@ -224,7 +224,7 @@ TEST_F(AlbumManagerTest, TwoKeysWithOneNameShareOneSection) {
 }
 
 // The Windows program never writes a negative count; we read it as no albums. A count far
-// beyond the keys present ends after the last key rather than reading billions of them.
+// beyond the keys present reads only the keys there are, not billions of missing ones.
 TEST_F(AlbumManagerTest, ANegativeAlbumCountReadsAsNoAlbumsAndAHugeOneEndsEarly) {
   const std::u16string folder = MakeAlbumFolder("x");
   for (const auto& [count, expected] : std::vector<std::pair<std::string, size_t>>{
@@ -236,6 +236,20 @@ TEST_F(AlbumManagerTest, ANegativeAlbumCountReadsAsNoAlbumsAndAHugeOneEndsEarly)
     EXPECT_TRUE(loaded->loaded);
     EXPECT_EQ(loaded->manager.Albums().size(), expected) << count;
   }
+}
+
+// Found by fuzzing: one key with an index near the count made Load visit every index below it,
+// two billion look-ups for one line of a damaged file. Only the keys present are read now.
+TEST_F(AlbumManagerTest, AKeyWithAHugeIndexIsReadWithoutVisitingTheIndicesBelowIt) {
+  const std::u16string folder = MakeAlbumFolder("far");
+  WriteCatalogue(std::string(kHeader) + "_Qm_Key_AlbumCount=2147483647\n_Qm_Key_B_Flag=1\n" +
+                 "_Qm_Key_AlbumName_2147483000=" + B64(u"Far") + "\n" +
+                 Base64Album(u"Far", folder,
+                             "_Qm_Key_RefURLCount=2147483647\n"
+                             "_Qm_Key_RefURL_2147483646=u2\n_Qm_Key_RefURL_7=u1\n"));
+  auto loaded = LoadCatalogue();
+  ASSERT_EQ(Names(loaded->manager), std::vector<std::u16string>{u"Far"});
+  EXPECT_EQ(loaded->manager.Albums()[0]->RefURLs, (std::vector<std::u16string>{u"u1", u"u2"}));
 }
 
 TEST_F(AlbumManagerTest, FindByAddressAndContainsNameFoldOnlyAsciiLetters) {

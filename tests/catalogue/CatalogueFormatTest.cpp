@@ -46,25 +46,34 @@ TEST(CatalogueFormatTest, NamesAreCutToWhatFitsTheSectionName) {
   }
 }
 
-TEST(CatalogueFormatTest, NumberedKeyLoopsEndAfterTheHighestKeyPresent) {
+TEST(CatalogueFormatTest, NumberedKeyIndicesAreThoseOfTheKeysPresentBelowTheCount) {
   ProfileFile file;
   file.Parse(
       "[s]\n"
+      "_QM_KEY_ALBUMNAME_7=b\n"  // names match without regard to case
       "_Qm_Key_AlbumName_0=a\n"
-      "_QM_KEY_ALBUMNAME_7=b\n"    // names match without regard to case
       "_Qm_Key_AlbumName_070=c\n"  // not a key NumberedKey forms
       "_Qm_Key_AlbumName_x=d\n"
       "_Qm_Key_AlbumName_99999999999=e\n"
-      "_Qm_Key_RefURL_3=f\n");
+      "_Qm_Key_AlbumName_2147483646=f\n"
+      "_Qm_Key_AlbumName_7=second\n"  // the same key twice is one index
+      "_Qm_Key_RefURL_3=g\n");
+  using Indices = std::vector<size_t>;
   const struct {
     int32_t count;
-    size_t expected;
-  } cases[] = {{-1, 0}, {INT32_MIN, 0}, {0, 0}, {3, 3}, {8, 8}, {9, 8}, {INT32_MAX, 8}};
+    Indices expected;
+  } cases[] = {{-1, {}},
+               {INT32_MIN, {}},
+               {0, {}},
+               {1, {0}},
+               {7, {0}},
+               {8, {0, 7}},
+               {INT32_MAX, {0, 7, 2147483646}}};
   for (const auto& c : cases) {
-    EXPECT_EQ(NumberedKeysToRead(file, u"S", u"_Qm_Key_AlbumName", c.count), c.expected) << c.count;
+    EXPECT_EQ(NumberedKeyIndices(file, u"S", u"_Qm_Key_AlbumName", c.count), c.expected) << c.count;
   }
-  EXPECT_EQ(NumberedKeysToRead(file, u"s", u"_Qm_Key_RefURL", 100), 4u);
-  EXPECT_EQ(NumberedKeysToRead(file, u"missing", u"_Qm_Key_RefURL", 100), 0u);
+  EXPECT_EQ(NumberedKeyIndices(file, u"s", u"_Qm_Key_RefURL", 100), Indices{3});
+  EXPECT_EQ(NumberedKeyIndices(file, u"missing", u"_Qm_Key_RefURL", 100), Indices{});
 }
 
 }  // namespace
