@@ -1,7 +1,6 @@
 #include "http/MessageText.h"
 
 #include <limits>
-#include <regex>
 
 #include "platform/TextConvert.h"
 
@@ -39,15 +38,37 @@ std::optional<uint16_t> ParsePort(std::u16string_view digits) {
   return static_cast<uint16_t>(port);
 }
 
-// The first match of a case-insensitive pattern with one group, searched in the header text
-// (which is ASCII in practice; anything else cannot match the patterns' character classes).
-std::optional<std::string> FirstGroup(std::u16string_view headerText, const std::regex& pattern) {
-  const std::string text = Utf16ToUtf8(headerText);
-  std::smatch match;
-  if (!std::regex_search(text, match, pattern)) {
-    return std::nullopt;
+bool IsCharsetNameChar(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+         c == u'_' || c == u'-';
+}
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The value after the first occurrence of `name` (case ignored) that is followed by at least one
+// character of the value's class: the run of such characters. A plain scan rather than a
+// regular expression, whose matcher recurses once per character and so overflows the stack on
+// a long value.
+template <typename Accepts>
+std::optional<std::u16string_view> FirstValueAfter(std::u16string_view text,
+                                                   std::u16string_view name, Accepts accepts) {
+  size_t from = 0;
+  while (from < text.size()) {
+    const size_t found = FindIgnoringCase(text.substr(from), name);
+    if (found == std::u16string_view::npos) {
+      break;
+    }
+    const size_t start = from + found + name.size();
+    size_t end = start;
+    while (end < text.size() && accepts(text[end])) {
+      ++end;
+    }
+    if (end > start) {
+      return text.substr(start, end - start);
+    }
+    from = from + found + 1;
   }
-  return match[1].str();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -157,25 +178,21 @@ std::vector<std::string> HeaderBlockLines(std::u16string_view block) {
 }
 
 std::optional<std::u16string> FindResponseCharset(std::u16string_view headerText) {
-  static const std::regex pattern("charset=([A-Za-z0-9_-]+)",
-                                  std::regex::ECMAScript | std::regex::icase);
-  const std::optional<std::string> name = FirstGroup(headerText, pattern);
+  const auto name = FirstValueAfter(headerText, u"charset=", IsCharsetNameChar);
   if (!name) {
     return std::nullopt;
   }
-  return Utf8ToUtf16(*name);
+  return std::u16string(*name);
 }
 
 std::optional<int32_t> FindDeclaredLength(std::u16string_view headerText) {
-  static const std::regex pattern("Content-Length: ([0-9]+)",
-                                  std::regex::ECMAScript | std::regex::icase);
-  const std::optional<std::string> digits = FirstGroup(headerText, pattern);
+  const auto digits = FirstValueAfter(headerText, u"Content-Length: ", IsDigit);
   if (!digits) {
     return std::nullopt;
   }
   int64_t value = 0;
-  for (char c : *digits) {
-    value = value * 10 + (c - '0');
+  for (const char16_t c : *digits) {
+    value = value * 10 + (c - u'0');
     if (value > std::numeric_limits<int32_t>::max()) {
       return std::numeric_limits<int32_t>::max();
     }

@@ -100,6 +100,21 @@ TEST(MessageTextTest, ResponseHeaderPatternsTakeTheFirstMatch) {
   }
 }
 
+// Found by fuzzing: the patterns were regular expressions whose matcher recursed once per
+// character of the value, so a server sending one long charset or length (curl takes header
+// lines up to 100 KiB) overflowed the stack.
+TEST(MessageTextTest, LongHeaderValuesAreReadWhole) {
+  const std::string longName(100000, 'a');
+  const std::string digits(100000, '7');
+  const std::u16string headers =
+      Wide("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=" + longName +
+           "\r\nContent-Length: " + digits + "\r\n\r\n");
+  EXPECT_EQ(FindResponseCharset(headers), std::u16string(longName.begin(), longName.end()));
+  EXPECT_EQ(FindDeclaredLength(headers), INT32_MAX);
+  const std::u16string noValue = Wide("charset=" + std::string(100000, ';') + "charset=x");
+  EXPECT_EQ(FindResponseCharset(noValue), u"x");  // the first occurrence with a value
+}
+
 TEST(MessageTextTest, BodyTextStopsAtTheFirstNul) {
   std::u16string text = u"old";
   EXPECT_TRUE(ConvertBodyText(std::string("<p>旅行</p>\0tail", 17), u"utf-8", text));
