@@ -53,19 +53,27 @@ int CollectPhotos(std::string& page, std::string_view marker,
                   const std::function<void(const std::string& address)>& photoStep) {
   page.resize(UpToNul(page).size());
   int count = 0;
+  // The image an entry finds is the first after it, so every entry before that image finds the
+  // same one: it is looked up once, not once per entry (a page of many entries and a late image
+  // or none would cost entries x page length). Turning "thumb" into "photo" inside an address
+  // can neither make nor break an "<img src=", a scheme or a quote, so what was found stays
+  // valid.
+  size_t image = npos, scheme = npos, quote = npos;
   size_t entry = page.find(marker);
   while (entry != npos) {
     if (cancelled && cancelled()) {
       break;
     }
-    const size_t image = page.find("<img src=", entry);
-    size_t scheme = npos;
-    if (image != npos) {
+    if (image == npos || entry > image) {
+      image = page.find("<img src=", entry);
+      if (image == npos) {
+        break;  // no later entry can have an image either
+      }
       HostStart(page, image, &scheme);
+      quote = scheme == npos ? npos : page.find('"', scheme);
     }
-    const size_t quote = scheme == npos ? npos : page.find('"', scheme);
     if (quote != npos) {
-      const size_t thumb = page.substr(scheme, quote - scheme).find("thumb");
+      const size_t thumb = std::string_view(page).substr(scheme, quote - scheme).find("thumb");
       if (thumb != npos) {
         page.replace(scheme + thumb, 5, "photo");
       }

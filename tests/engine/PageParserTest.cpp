@@ -87,6 +87,29 @@ TEST(PageParserTest, AnEntryWithoutItsOwnImageTakesTheNextOne) {
             (std::vector<std::string>{"http://h/photo/p_thumb.jpg", "http://h/photo/p_photo.jpg"}));
 }
 
+// Found by feeding the page-parser fuzz target a large page: every entry searched the rest of
+// the page for its image, so a page of many entries and a late image or none took entries x
+// page length (14 s for 1 MB). The image is now looked up once for all the entries before it.
+TEST(PageParserTest, ManyEntriesShareOneLookUpOfTheirImage) {
+  const std::string marker(kPhotoWrapMarker);
+  std::string page;
+  for (int i = 0; i < 20000; ++i) {
+    page += marker + "><p>no image</p></div>";
+  }
+  Scan late = Collect(page + Wrap("http://h/late.jpg"), kPhotoWrapMarker);
+  EXPECT_EQ(late.count, 20001);
+  EXPECT_EQ(late.addresses.front(), "http://h/late.jpg");
+  EXPECT_EQ(late.addresses.back(), "http://h/late.jpg");
+
+  // After the last image no entry can have one: the scan ends there, asking no more.
+  int asked = 0;
+  std::string none = Wrap("http://h/only.jpg") + page;
+  const int count = CollectPhotos(
+      none, kPhotoWrapMarker, [&] { return ++asked < 0; }, [](const std::string&) {});
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(asked, 2);
+}
+
 TEST(PageParserTest, EntriesWithoutAnAddressAreNotCounted) {
   struct Case {
     std::string page;
