@@ -32,6 +32,8 @@ class CWaitCursor {
 };
 
 constexpr QSize kDefaultWindowSize{1000, 700};
+// How long the window waits for the worker when it goes.
+constexpr uint32_t kWindowStopTimeoutMs = 5000;
 
 }  // namespace
 
@@ -48,6 +50,16 @@ CMainFrame::CMainFrame(CFenkApp& app)
 CMainFrame::~CMainFrame() {
   // From here on a worker that is still running posts nowhere.
   m_pNotifyTarget->Detach();
+  // Past the wait the worker cuts its transfers short: it has ended when Stop returns, and so
+  // the stopping threads end promptly too.
+  m_worker.Stop(kWindowStopTimeoutMs);
+  m_stoppingThreads.JoinAll();
+  if (m_bCatalogueLoaded) {
+    m_albumManager.Save();
+  }
+  if (m_pView != nullptr) {
+    m_pView->StopThumbLoader();
+  }
   // The view and the panes borrow the document and the catalogue's albums: they go first.
   delete m_pView;
   delete m_wndAlbumView;
@@ -69,12 +81,16 @@ bool CMainFrame::OnCreate(CFenkDoc* document) {
   }
 
   m_albumManager.Load();
+  m_bCatalogueLoaded = true;
   // Every catalogue written from now on keeps its values in Base64.
   m_albumManager.SetBase64Mode(true);
   for (const std::unique_ptr<AlbumInfo>& album : m_albumManager.Albums()) {
     m_wndAlbumView->AddAlbum(album.get());
   }
+  connect(m_wndAlbumView, &CAlbumListView::albumSelected, this, &CMainFrame::OnAlbumSelected,
+          Qt::DirectConnection);
   m_worker.Parser().SetNotifyTarget(m_pNotifyTarget);
+  EnableDownloadControls(false);
   OnUpdateCommandUI();
   return true;
 }
@@ -223,14 +239,6 @@ void CMainFrame::OnSettings() {
   RunModal(sheet);
 }
 
-void CMainFrame::OnStartDownload() {
-  // The download handlers start the download of the address box's text here.
-}
-
-void CMainFrame::OnStopDownload() {
-  // The download handlers stop the running download here.
-}
-
 int CMainFrame::RunModal(QDialog& dialog) const {
   return m_fnRunModal ? m_fnRunModal(dialog) : dialog.exec();
 }
@@ -243,10 +251,6 @@ void CMainFrame::customEvent(QEvent* event) {
     return;  // the event, and with it the notification's payload, is released by Qt
   }
   QMainWindow::customEvent(event);
-}
-
-void CMainFrame::OnNotification(const Notification&) {
-  // The download handlers take the engine's notifications from here.
 }
 
 }  // namespace fenk

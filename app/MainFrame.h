@@ -6,12 +6,15 @@
 
 #include <QDialog>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <array>
 #include <functional>
 #include <map>
 #include <memory>
 
+#include "app/DownloadRun.h"
+#include "app/StoppingThreads.h"
 #include "app/VisualManager.h"
 #include "catalogue/AlbumManager.h"
 #include "catalogue/ProgramSettings.h"
@@ -27,6 +30,7 @@ class QToolBar;
 namespace fenk {
 
 class CAlbumListView;
+class CDownloadProgress;
 class CFenkApp;
 class CFenkDoc;
 class CFenkView;
@@ -45,6 +49,14 @@ class CMainFrame : public QMainWindow {
 
   // Shows dialogs modally; tests replace it to drive a dialog without a modal wait.
   using ModalRunner = std::function<int(QDialog& dialog)>;
+  // Asks a Yes/No/Cancel question and gives the button chosen (Cancel when the box was closed
+  // otherwise); tests answer it without a modal wait.
+  using QuestionBox = std::function<QMessageBox::StandardButton(
+      QWidget* owner, const QString& caption, const QString& text)>;
+
+  // Idle: no download; Downloading: its album is being walked; Finishing: the album has ended
+  // and the worker's stop has yet to report.
+  enum class DownloadState { Idle, Downloading, Finishing };
 
   // Reads the look id from the profile (default 215). The window is built by OnCreate.
   explicit CMainFrame(CFenkApp& app);
@@ -54,6 +66,8 @@ class CMainFrame : public QMainWindow {
   // view over `document` (which must outlive the window), the two panes, the catalogue and
   // its albums, the engine's notification target. False when a bar or pane cannot be made.
   bool OnCreate(CFenkDoc* document);
+  // Destruction stops the worker (waiting up to 5000 ms, see CWorkThread::Stop) and saves the
+  // catalogue a last time; notifications still queued are released unhandled.
 
   // The window's command of an id (menus, toolbar, looks), or null.
   QAction* Command(int id) const;
@@ -63,9 +77,14 @@ class CMainFrame : public QMainWindow {
   void OnTogglePane(int id);
   void OnViewCustomize();
   void OnSettings();
-  // The download commands; their work is done by the download handlers.
+  // Commands 7000 and 7010: refused with the busy line while a download runs; nothing for an
+  // empty box; a known address asks whether to download it again; otherwise the download of
+  // the box's address starts and the box is disabled until the album has ended.
   void OnStartDownload();
+  // Command 7011: the worker is stopped on a short-lived thread; the window never waits.
   void OnStopDownload();
+  // The album list's selection: shows the album's photos.
+  void OnAlbumSelected(const AlbumInfo* album);
   // Check and radio marks of the view and style commands, as the menus show them.
   void OnUpdateCommandUI();
 
@@ -88,6 +107,9 @@ class CMainFrame : public QMainWindow {
   COutputWnd& Output() const { return *m_wndOutput; }
   CFenkView* View() const { return m_pView; }
   CLockKeyIndicators& Indicators() const { return *m_pIndicators; }
+  CDownloadProgress& Progress() const { return *m_pProgress; }
+  const AlbumInfo* PendingAlbum() const { return m_pPendingAlbum.get(); }
+  DownloadState GetDownloadState() const;
   CAlbumManager& AlbumManager() { return m_albumManager; }
   ProgramSettings& Settings() { return m_settings; }
   CqDoubanThread& Worker() { return m_worker; }
@@ -95,12 +117,13 @@ class CMainFrame : public QMainWindow {
   NotifyTargetPtr NotifyTarget() const;
 
   void SetModalRunner(ModalRunner run) { m_fnRunModal = std::move(run); }
+  void SetQuestionBox(QuestionBox ask) { m_fnAsk = std::move(ask); }
   int RunModal(QDialog& dialog) const;
 
  protected:
   // The engine's notifications arrive here as events on the window's thread.
   void customEvent(QEvent* event) override;
-  // One engine notification; the download handlers take it over.
+  // One engine notification, handed to its handler.
   virtual void OnNotification(const Notification& notification);
   // The bars' context menu: the toolbars and panes to show or hide, and "Customize...".
   QMenu* createPopupMenu() override;
@@ -115,6 +138,20 @@ class CMainFrame : public QMainWindow {
   void EnableToolBarCustomizeButton(QToolBar& bar);
   QWidget* PaneOf(int id) const;
 
+  // The download handlers.
+  void OnDownloadLog(const Notification& notification);
+  void OnInvalidAlbumAddress();
+  void OnAlbumFolder(const Notification& notification);
+  void OnPageDone(const Notification& notification);
+  void OnDownloadFinished(uint32_t finishWord);
+  // Asks about an address the catalogue knows; true to download it again.
+  bool AskDownloadAgain(const QString& address, const AlbumInfo& known);
+  void ConfigureParser();
+  void StopOnOwnThread();
+  void ShowAlbumFolder(const std::u16string& folder);
+  // Start, stop and the address box as a download running (or not) allows them.
+  void EnableDownloadControls(bool downloading);
+
   CFenkApp& m_app;
   // The settings before the catalogue, which keeps a reference to them.
   ProgramSettings m_settings;
@@ -122,6 +159,9 @@ class CMainFrame : public QMainWindow {
   CqDoubanThread m_worker;
   std::unique_ptr<AlbumInfo> m_pPendingAlbum;
   std::shared_ptr<CWindowNotifyTarget> m_pNotifyTarget;
+  CDownloadRun m_run;
+  CStoppingThreads m_stoppingThreads;
+  bool m_bCatalogueLoaded = false;  // only a loaded catalogue is saved back
 
   // Bars, panes and view belong to the window as Qt children.
   CqExplorerToolBar* m_wndToolBar = nullptr;
@@ -130,6 +170,7 @@ class CMainFrame : public QMainWindow {
   COutputWnd* m_wndOutput = nullptr;
   CFenkView* m_pView = nullptr;
   CLockKeyIndicators* m_pIndicators = nullptr;
+  CDownloadProgress* m_pProgress = nullptr;
   std::array<QPointer<QToolBar>, 10> m_userToolBars;
 
   std::map<int, QAction*> m_commands;
@@ -137,6 +178,7 @@ class CMainFrame : public QMainWindow {
   CVisualManager m_visualManager;
   int m_nDockingMode = DT_STANDARD;
   ModalRunner m_fnRunModal;
+  QuestionBox m_fnAsk;
 };
 
 }  // namespace fenk

@@ -9,6 +9,7 @@
 #include "app/AppPictures.h"
 #include "app/Commands.h"
 #include "app/CustomizeButton.h"
+#include "app/DownloadProgress.h"
 #include "app/ExplorerToolBar.h"
 #include "app/MainFrame.h"
 #include "app/StatusIndicators.h"
@@ -74,6 +75,8 @@ int CMainFrame::OnToolbarReset(int resourceId) {
   }
   m_wndToolBar->m_nStretchID = ID_ADDRESS_BOX;
   m_wndToolBar->AdjustLocations();
+  // A new box is enabled: a download in progress keeps it disabled all the same.
+  EnableDownloadControls(GetDownloadState() == DownloadState::Downloading);
   return 0;
 }
 
@@ -126,6 +129,7 @@ bool CMainFrame::CreateStatusBar() {
   setStatusBar(m_wndStatusBar);
   // The separator pane is the status bar's message area; the lock keys follow it.
   m_pIndicators = new CLockKeyIndicators(*m_wndStatusBar, CLockKeyIndicators::SystemLocks());
+  m_pProgress = new CDownloadProgress(*m_wndStatusBar);
   return true;
 }
 

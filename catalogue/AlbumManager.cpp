@@ -201,4 +201,14 @@ void CAlbumManager::Add(std::unique_ptr<AlbumInfo> album) {
   }
 }
 
+AlbumInfo* CAlbumManager::RecordDownload(std::unique_ptr<AlbumInfo> album) {
+  AlbumInfo* joined = nullptr;
+  if (album && !album->Name.empty() && !ContainsName(album->Name.c_str())) {
+    joined = album.get();
+    Add(std::move(album));
+  }
+  Save();
+  return joined;
+}
+
 }  // namespace fenk

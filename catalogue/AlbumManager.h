@@ -44,6 +44,12 @@ class CAlbumManager {
   // Appends the album and takes it over; it stays at its address until the manager goes.
   void Add(std::unique_ptr<AlbumInfo> album);
 
+  // The end of a download that found photos, as both front ends record it: the album joins the
+  // catalogue when it has a name that is not there yet (downloading a known album again adds no
+  // second entry), and the catalogue is saved either way. Gives the album when it joined (the
+  // catalogue keeps it), else null (the record is released).
+  AlbumInfo* RecordDownload(std::unique_ptr<AlbumInfo> album);
+
   const std::vector<std::unique_ptr<AlbumInfo>>& Albums() const { return m_vectAlbums; }
 
   // The value encoding of the file: true (Base64) until Load reads the file's flag. The owner

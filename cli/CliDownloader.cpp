@@ -11,13 +11,6 @@
 #include "platform/TextConvert.h"
 
 namespace fenk {
-namespace {
-
-bool IsPhotoLine(std::u16string_view line) {
-  return line.starts_with(u"http://") || line.starts_with(u"https://");
-}
-
-}  // namespace
 
 CliDownloader::CliDownloader(const CliOptions& options, CAlbumManager& catalogue,
                              ProgramSettings& settings, ConsoleReporter& reporter)
@@ -165,10 +158,7 @@ void CliDownloader::FinishAlbum(uint32_t finishWord) {
   if ((finishWord & FINISH_FLAG_EMPTY) != 0 || !album) {
     return;
   }
-  if (!album->Name.empty() && !m_catalogue.ContainsName(album->Name.c_str())) {
-    m_catalogue.Add(std::move(album));
-  }
-  m_catalogue.Save();
+  m_catalogue.RecordDownload(std::move(album));
 }
 
 }  // namespace fenk

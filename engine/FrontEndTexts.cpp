@@ -68,4 +68,8 @@ bool IsFailureLine(std::u16string_view line) {
          (line.starts_with(u"有 ") && line.ends_with(u" 张图片下载失败."));
 }
 
+bool IsPhotoLine(std::u16string_view line) {
+  return line.starts_with(u"http://") || line.starts_with(u"https://");
+}
+
 }  // namespace fenk

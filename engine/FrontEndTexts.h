@@ -28,5 +28,7 @@ std::u16string FailedPhotosLine(int32_t count);
 bool IsPageFailureLine(std::u16string_view line);
 // Whether a line says that a page or a photo could not be had.
 bool IsFailureLine(std::u16string_view line);
+// Whether a line is the address of a photo whose download was attempted.
+bool IsPhotoLine(std::u16string_view line);
 
 }  // namespace fenk

@@ -299,5 +299,35 @@ TEST_F(AlbumManagerTest, RecordsKeepTheirAddressesWhileAlbumsAreAdded) {
   EXPECT_EQ(first->Name, u"first");
 }
 
+TEST_F(AlbumManagerTest, ADownloadJoinsOnlyWithANewNameAndEveryDownloadSaves) {
+  ProgramSettings settings;
+  CAlbumManager manager(settings);
+  manager.Load();
+  const std::u16string folder = MakeAlbumFolder("trip");
+  manager.Add(MakeAlbum(u"Trip", folder, {u"https://www.douban.com/photos/album/1/"}));
+  const struct {
+    const char16_t* name;  // null: no record at all
+    bool joins;
+  } cases[] = {{u"Zoo", true}, {u"tRIP", false}, {u"", false}, {nullptr, false}};
+  size_t expected = 1;
+  for (const auto& c : cases) {
+    ::unlink(CataloguePath().c_str());
+    std::unique_ptr<AlbumInfo> record;
+    if (c.name != nullptr) {
+      record = MakeAlbum(c.name, folder, {u"https://www.douban.com/photos/album/2/"});
+    }
+    const AlbumInfo* raw = record.get();
+    const AlbumInfo* joined = manager.RecordDownload(std::move(record));
+    expected += c.joins ? 1 : 0;
+    EXPECT_EQ(joined, c.joins ? raw : nullptr) << Narrow(c.name ? c.name : u"(none)");
+    ASSERT_EQ(manager.Albums().size(), expected);
+    EXPECT_EQ(manager.Albums().back().get() == raw, c.joins);
+    EXPECT_NE(Catalogue(), "") << "saved also when nothing joined";
+  }
+  const auto loaded = LoadCatalogue();
+  ASSERT_EQ(loaded->manager.Albums().size(), 2u);
+  EXPECT_EQ(loaded->manager.Albums()[1]->Name, u"Zoo");
+}
+
 }  // namespace
 }  // namespace fenk

@@ -1,0 +1,194 @@
+// A download's life in the window: starts refused while one runs, a start in the moment
+// between an album's end and its stop's report, the stop button, and the window closed in the
+// middle of a download.
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/WindowNotifyTarget.h"
+#include "tests/app/DownloadFixture.h"
+
+namespace fenk {
+namespace {
+
+using test::HookedFrame;
+using test::Q;
+using test::WaitUntil;
+using test::SiteAlbum;
+using namespace std::chrono_literals;
+
+class WindowDownloadLifecycleTest : public test::DownloadFixture {
+ protected:
+  static QStringList Without(QStringList lines, const QString& line) {
+    lines.removeAll(line);
+    return lines;
+  }
+
+  // The photo lines among the pane's lines.
+  int PhotoLines() {
+    int count = 0;
+    for (const QString& line : Lines()) {
+      count += IsPhotoLine(line.toStdU16String()) ? 1 : 0;
+    }
+    return count;
+  }
+};
+
+TEST_F(WindowDownloadLifecycleTest, AStartWhileOneRunsAddsTheBusyLineAndLeavesItAlone) {
+  HookedFrame& frame = OpenWindow();
+  m_server.SetLatency(50ms);
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  const QString busy = Q(BusyLine());
+  bool again = false;
+  frame.afterNotification = [&](const Notification& n) {
+    if (n.message == WMU_DOWNLOAD_LOG && !again) {
+      again = true;
+      // The address box is disabled; its command still reaches the window.
+      frame.Command(ID_ADDRESS_BOX)->trigger();
+    }
+  };
+  StartDownload(album.Address());
+  frame.OnStartDownload();
+  EXPECT_EQ(Lines(), QStringList{busy});
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_EQ(Lines().count(busy), 2);
+  EXPECT_EQ(Without(Lines(), busy), AlbumLines(album) << Completion(6) << Completion(6));
+  EXPECT_EQ(StoredAlbums().size(), 1u);
+}
+
+TEST_F(WindowDownloadLifecycleTest, AStopAskedForStillRefusesUntilTheAlbumHasEnded) {
+  HookedFrame& frame = OpenWindow();
+  m_server.SetLatency(50ms);
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  bool stopped = false;
+  frame.afterNotification = [&](const Notification& n) {
+    if (n.message == WMU_DOWNLOAD_LOG && !stopped) {
+      stopped = true;
+      frame.OnStopDownload();
+      // The worker counts as stopped from here, yet its album is still being walked.
+      while (frame.Worker().IsStopped() == 0) {
+        std::this_thread::sleep_for(1ms);
+      }
+      Box().setText(Q(m_site->AlbumOfKind(2).Address()));
+      frame.OnStartDownload();
+    }
+  };
+  StartDownload(album.Address());
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_EQ(Lines().count(Q(BusyLine())), 1);
+  ASSERT_EQ(StoredAlbums().size(), 1u);
+  EXPECT_EQ(StoredAlbums()[0].Name, Utf8ToUtf16(*album.title));
+}
+
+// The album's end re-enables the start button while its stopping thread is still at work. A
+// download started then must not be ended by that stop's report, which arrives after it began.
+TEST_F(WindowDownloadLifecycleTest, ADownloadStartedBeforeTheLastStopReportedRunsToItsEnd) {
+  HookedFrame& frame = OpenWindow();
+  const SiteAlbum& first = m_site->AlbumOfKind(1);
+  const SiteAlbum& second = m_site->AlbumOfKind(2);
+  bool started = false;
+  frame.afterNotification = [&](const Notification& n) {
+    if (n.message == WMU_DOWNLOAD_FINISHED && !started) {
+      started = true;
+      EXPECT_EQ(frame.GetDownloadState(), CMainFrame::DownloadState::Finishing);
+      while (frame.Worker().IsStopped() == 0) {
+        std::this_thread::sleep_for(1ms);
+      }
+      StartDownload(second.Address());
+      EXPECT_EQ(frame.GetDownloadState(), CMainFrame::DownloadState::Downloading);
+    }
+  };
+  StartDownload(first.Address());
+  ASSERT_TRUE(WaitUntil([&] { return started; }));
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_EQ(Lines(), AlbumLines(second) << Completion(6) << Completion(6));
+  const std::vector<AlbumInfo> stored = StoredAlbums();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[1].Name, Utf8ToUtf16(*second.title));
+  EXPECT_EQ(stored[1].RefURLs.size(), 2u);
+  EXPECT_EQ(ShownPhotos(), PhotoNames(second));
+}
+
+TEST_F(WindowDownloadLifecycleTest, StopAfterSomePhotosStoresAndShowsThePartialAlbum) {
+  HookedFrame& frame = OpenWindow();
+  m_server.SetLatency(100ms);
+  const SiteAlbum& album = m_site->AlbumOfKind(3);
+  bool stopped = false;
+  frame.afterNotification = [&](const Notification& n) {
+    if (n.message == WMU_DOWNLOAD_LOG && !stopped) {
+      stopped = true;
+      frame.Command(ID_STOP_DOWNLOAD)->trigger();
+      EXPECT_FALSE(Box().isEnabled()) << "until the album has ended";
+    }
+  };
+  StartDownload(album.Address());
+  ASSERT_TRUE(WaitForIdle());
+
+  // The photo in flight when the stop came is finished; the page's next-page line still shows.
+  const int photos = PhotoLines();
+  ASSERT_GE(photos, 1);
+  ASSERT_LE(photos, 3);
+  QStringList expected;
+  for (int i = 0; i < photos; ++i) {
+    expected << Q(album.photoAddresses[0][size_t(i)]);
+  }
+  expected << Q(">>> 翻页 | " + album.pageAddresses[1]) << Completion(photos)
+           << Completion(photos);
+  EXPECT_EQ(Lines(), expected);
+
+  const std::vector<AlbumInfo> stored = StoredAlbums();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].RefURLs, std::vector<std::u16string>{Utf8ToUtf16(album.pageAddresses[0])});
+  EXPECT_EQ(frame.View()->Folder(), Q(AlbumFolder(album)));
+  EXPECT_EQ(ShownPhotos().size(), photos);
+  EXPECT_FALSE(Window().Command(ID_STOP_DOWNLOAD)->isEnabled());
+}
+
+TEST_F(WindowDownloadLifecycleTest, ClosingTheWindowMidDownloadSavesTheCatalogueAndLosesNothing) {
+  const int live = CNotificationEvent::LiveCount();
+  OpenWindow();
+  m_server.SetLatency(50ms);
+  StartDownload(m_site->AlbumOfKind(1).Address());
+  ASSERT_TRUE(WaitUntil([&] { return PhotoLines() >= 2; }));
+  ASSERT_FALSE(std::filesystem::exists(Home() + "/Fenk.album"));
+  CloseWindow();
+  EXPECT_EQ(CNotificationEvent::LiveCount(), live) << "queued notifications released";
+  EXPECT_TRUE(std::filesystem::exists(Home() + "/Fenk.album"));
+  EXPECT_TRUE(StoredAlbums().empty()) << "an album that did not end is not stored";
+}
+
+// The photo in flight never ends by itself: the window's wait expires, the transfer is cut, and
+// nothing the worker uses is gone before it has ended.
+TEST_F(WindowDownloadLifecycleTest, ClosingWhileAPhotoHangsCutsItAfterTheWait) {
+  const int live = CNotificationEvent::LiveCount();
+  HookedFrame& frame = OpenWindow();
+  frame.Worker().Parser().SetClientSetup(
+      [](WinHttpClient& client) { client.SetTimeouts(0, 60000, 60000, 60000); });
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  const std::string& hanging = album.photoAddresses[0][1];
+  std::string host;
+  std::string target;
+  ASSERT_TRUE(test::SplitAddress(hanging, host, target));
+  const std::string bytes = m_site->PhotoBytes(hanging);
+  m_server.Handle(host, target, [bytes](const test::SeenRequest&) {
+    test::Reply reply = test::Reply::Bytes(bytes, "image/jpeg");
+    reply.stallAt = 100;
+    reply.stallFor = 120s;
+    return reply;
+  });
+  StartDownload(album.Address());
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const test::SeenRequest& request : m_server.Requests()) {
+      if (request.target == target) {
+        return true;
+      }
+    }
+    return false;
+  }));
+  CloseWindow();
+  EXPECT_EQ(CNotificationEvent::LiveCount(), live);
+  EXPECT_TRUE(std::filesystem::exists(Home() + "/Fenk.album"));
+}
+
+}  // namespace
+}  // namespace fenk

@@ -1,0 +1,213 @@
+// Downloads from the window: the start commands, the lines of the pane, the album in the
+// catalogue, the list and the view, known and invalid addresses, and the proxy setting.
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidgetItem>
+#include <filesystem>
+
+#include "app/DownloadProgress.h"
+#include "tests/app/DownloadFixture.h"
+#include "ui/OptionProertySheet.h"
+
+namespace fenk {
+namespace {
+
+using test::HookedFrame;
+using test::Q;
+using test::WaitUntil;
+using test::SiteAlbum;
+namespace fs = std::filesystem;
+
+class WindowDownloadTest : public test::DownloadFixture {
+ protected:
+  QAction& StartButton() { return *Window().Command(ID_START_DOWNLOAD); }
+  QAction& StopButton() { return *Window().Command(ID_STOP_DOWNLOAD); }
+
+  // Start, stop and the box as a running download (or none) leaves them.
+  void ExpectControls(bool downloading) {
+    EXPECT_EQ(Box().isEnabled(), !downloading);
+    EXPECT_EQ(StartButton().isEnabled(), !downloading);
+    EXPECT_EQ(StopButton().isEnabled(), downloading);
+    EXPECT_EQ(Window().Progress().isVisible(), downloading);
+  }
+};
+
+TEST_F(WindowDownloadTest, TheAddressBoxCommandDoesNothingWhenEmptyAndStartsWithText) {
+  HookedFrame& frame = OpenWindow();
+  ExpectControls(false);
+  frame.Output().AppendLine(QStringLiteral("an earlier line"));
+  Box().clear();
+  QTest::keyClick(&Box(), Qt::Key_Return);
+  EXPECT_EQ(Lines(), QStringList{"an earlier line"});
+  EXPECT_EQ(frame.GetDownloadState(), CMainFrame::DownloadState::Idle);
+  EXPECT_NE(frame.Worker().IsStopped(), 0);
+  EXPECT_EQ(m_server.RequestCount(), 0u);
+
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  Box().setText(Q(album.Address()));
+  QTest::keyClick(&Box(), Qt::Key_Return);
+  EXPECT_EQ(Lines(), QStringList()) << "emptied before the first engine line";
+  EXPECT_EQ(frame.GetDownloadState(), CMainFrame::DownloadState::Downloading);
+  ExpectControls(true);
+  EXPECT_TRUE(frame.Progress().text().contains(Q(album.Address())));
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_EQ(Lines(), AlbumLines(album) << Completion(6) << Completion(6));
+  ExpectControls(false);
+}
+
+TEST_F(WindowDownloadTest, ATwoPageAlbumIsShownListedAndCatalogued) {
+  HookedFrame& frame = OpenWindow();
+  const SiteAlbum& album = m_site->AlbumOfKind(2);
+  QStringList progress;
+  frame.afterNotification = [&](const Notification&) {
+    if (frame.Progress().isVisible()) {
+      progress << frame.Progress().text();
+    }
+  };
+  ASSERT_TRUE(Download(album.Address()));
+
+  // Every photo line, the next-page line, then the album's end and the worker's stop.
+  EXPECT_EQ(Lines(), AlbumLines(album) << Completion(6) << Completion(6));
+  const QString title = Q(*album.title);
+  ASSERT_FALSE(progress.isEmpty());
+  EXPECT_EQ(progress.back(), QString::fromUtf16(u"正在下载: %1 | 第 2 页 | 6 张图片").arg(title));
+  EXPECT_TRUE(progress.contains(QString::fromUtf16(u"正在下载: %1 | 第 1 页 | 3 张图片").arg(title)));
+
+  const std::vector<AlbumInfo> stored = StoredAlbums();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].Name, Utf8ToUtf16(*album.title));
+  EXPECT_EQ(stored[0].Folder, Utf8ToUtf16(AlbumFolder(album)));
+  EXPECT_EQ(stored[0].RefURLs, (std::vector<std::u16string>{Utf8ToUtf16(album.pageAddresses[0]),
+                                                            Utf8ToUtf16(album.pageAddresses[1])}));
+  EXPECT_EQ(ListedAlbums(), QStringList{title});
+  EXPECT_EQ(CAlbumListView::AlbumOf(frame.AlbumView().RootItem()->child(0)),
+            frame.AlbumManager().Albums()[0].get());
+  EXPECT_EQ(frame.View()->Folder(), Q(AlbumFolder(album)));
+  EXPECT_EQ(ShownPhotos(), PhotoNames(album));
+  for (size_t page = 0; page < 2; ++page) {
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(test::ReadFile(AlbumFolder(album) + "/" + album.photoNames[page][i]),
+                m_site->PhotoBytes(album.photoAddresses[page][i]));
+    }
+  }
+  EXPECT_EQ(frame.PendingAlbum(), nullptr);
+}
+
+TEST_F(WindowDownloadTest, PickingAnAlbumInTheListShowsItsPhotos) {
+  HookedFrame& frame = OpenWindow();
+  const SiteAlbum& first = m_site->AlbumOfKind(1);
+  const SiteAlbum& second = m_site->AlbumOfKind(3);
+  ASSERT_TRUE(Download(first.Address()));
+  ASSERT_TRUE(Download(second.Address()));
+  EXPECT_EQ(ListedAlbums(), (QStringList{Q(*first.title), Q(*second.title)}));
+  EXPECT_EQ(frame.View()->Folder(), Q(AlbumFolder(second)));
+  frame.AlbumView().Tree().setCurrentItem(frame.AlbumView().RootItem()->child(0));
+  EXPECT_EQ(frame.View()->Folder(), Q(AlbumFolder(first))) << "shown at once";
+  EXPECT_EQ(ShownPhotos(), PhotoNames(first));
+  frame.AlbumView().Tree().setCurrentItem(frame.AlbumView().RootItem());
+  EXPECT_EQ(frame.View()->Folder(), Q(AlbumFolder(first))) << "the root is no album";
+}
+
+TEST_F(WindowDownloadTest, AKnownAddressAsksAndNoShowsCancelSkipsYesDownloadsAgain) {
+  HookedFrame& frame = OpenWindow();
+  const SiteAlbum& known = m_site->AlbumOfKind(1);
+  const SiteAlbum& other = m_site->AlbumOfKind(4);
+  ASSERT_TRUE(Download(known.Address()));
+  ASSERT_TRUE(Download(other.Address()));
+  ASSERT_TRUE(m_questions.isEmpty());
+  const QStringList otherLines = Lines();
+  const size_t requests = m_server.RequestCount();
+
+  m_answer = QMessageBox::No;
+  StartDownload(known.Address());
+  ASSERT_EQ(m_questions.size(), 1);
+  EXPECT_EQ(m_questions[0], "Fenk|您已经下载过这个相册地址:\n" + Q(known.Address()) +
+                                "\n相册名为: " + Q(*known.title) +
+                                "\n您是否需要从这个地址重新下载?\n点击\"是\":  重新下载\n"
+                                "点击\"否\":  打开已经下载过的相册\n点击\"取消\":  取消这次操作");
+  EXPECT_EQ(frame.View()->Folder(), Q(AlbumFolder(known)));
+  EXPECT_EQ(Lines(), otherLines);
+  EXPECT_EQ(frame.GetDownloadState(), CMainFrame::DownloadState::Idle);
+
+  frame.OnAlbumSelected(frame.AlbumManager().Albums()[1].get());
+  m_answer = QMessageBox::Cancel;
+  StartDownload(known.Address());
+  EXPECT_EQ(m_questions.size(), 2);
+  EXPECT_EQ(frame.View()->Folder(), Q(AlbumFolder(other)));
+  EXPECT_EQ(Lines(), otherLines);
+  EXPECT_EQ(frame.GetDownloadState(), CMainFrame::DownloadState::Idle);
+  QApplication::processEvents();
+  EXPECT_EQ(m_server.RequestCount(), requests);
+
+  // Any page of the album counts as its address.
+  m_answer = QMessageBox::Yes;
+  fs::remove_all(AlbumFolder(known));
+  StartDownload(known.pageAddresses[1]);
+  EXPECT_EQ(m_questions.size(), 3);
+  ASSERT_TRUE(WaitForIdle());
+  QStringList secondPage;
+  for (const std::string& photo : known.photoAddresses[1]) {
+    secondPage << Q(photo);
+  }
+  EXPECT_EQ(Lines(), secondPage << Completion(3) << Completion(3));
+  EXPECT_GT(m_server.RequestCount(), requests);
+  EXPECT_EQ(ListedAlbums().size(), 2);
+  EXPECT_EQ(StoredAlbums().size(), 2u) << "no second entry";
+  EXPECT_EQ(frame.View()->Folder(), Q(AlbumFolder(known)));
+  EXPECT_EQ(ShownPhotos(), PhotoNames(known, 1));
+}
+
+TEST_F(WindowDownloadTest, AnInvalidAddressShowsTwoLinesAndLeavesTheCatalogueAlone) {
+  HookedFrame& frame = OpenWindow();
+  ASSERT_TRUE(Download(m_site->AlbumOfKind(2).Address()));
+  const std::string before = CatalogueFile();
+  ASSERT_FALSE(before.empty());
+  const size_t requests = m_server.RequestCount();
+  ASSERT_TRUE(Download("http://www.example.com/photos/1/"));
+  EXPECT_EQ(Lines(), (QStringList{"检测到无效的相册地址(URL).",
+                                  "如遇到无法下载的相册地址,请到fenk小组反馈问题. "
+                                  "http://www.douban.com/group/fenk/"}));
+  EXPECT_EQ(CatalogueFile(), before);
+  EXPECT_EQ(ListedAlbums().size(), 1);
+  EXPECT_EQ(m_server.RequestCount(), requests);
+  EXPECT_EQ(frame.PendingAlbum(), nullptr);
+  ExpectControls(false);
+}
+
+TEST_F(WindowDownloadTest, AProxySwitchedOffInTheSettingsIsNotUsedThoughItsCredentialsStay) {
+  HookedFrame& frame = OpenWindow();
+  m_server.RequireProxyCredentials("alice", "s3cret");
+  frame.Settings().ProxyUser = u"alice";
+  frame.Settings().ProxyPassword = u"s3cret";
+  ASSERT_TRUE(Download(m_site->AlbumOfKind(1).Address()));
+  EXPECT_EQ(Lines().back(), Completion(6)) << "the proxy with its credentials";
+
+  frame.SetModalRunner([](QDialog& dialog) {
+    auto& sheet = dynamic_cast<COptionProertySheet&>(dialog);
+    sheet.SetActivePage(1);
+    sheet.ConnectionPage().NoProxyButton().click();
+    sheet.OkButton().click();
+    return sheet.result();
+  });
+  frame.Command(ID_SETTINGS)->trigger();
+  ASSERT_FALSE(frame.Settings().ProxyEnabled);
+  EXPECT_EQ(frame.Settings().ProxyUser, u"alice");
+
+  const std::string target = "/douban.com/photos/album/9/";
+  m_server.Handle("127.0.0.1", target, [](const test::SeenRequest&) {
+    return test::Reply::Html("<html><h1>Direct</h1></html>");
+  });
+  m_server.ClearRequests();
+  ASSERT_TRUE(Download(m_server.Url(target)));
+  const auto requests = m_server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_FALSE(requests[0].proxyForm);
+  EXPECT_EQ(requests[0].Header("Proxy-Authorization"), "");
+  EXPECT_EQ(requests[0].status, 200);
+  EXPECT_EQ(frame.Worker().Parser().Proxy(), u"");
+  EXPECT_EQ(frame.Worker().Parser().ProxyUser(), u"alice");
+}
+
+}  // namespace
+}  // namespace fenk
