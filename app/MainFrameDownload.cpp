@@ -2,6 +2,8 @@
 // end of an album, which shows, lists and stores it.
 #include <QAction>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTreeWidgetItem>
 #include <optional>
 
 #include "app/Commands.h"
@@ -186,10 +188,11 @@ void CMainFrame::OnDownloadFinished(uint32_t finishWord) {
   }
   std::unique_ptr<AlbumInfo> album = std::move(m_pPendingAlbum);
   if (!empty && album) {
-    ShowAlbumFolder(album->Folder);
+    const std::u16string folder = album->Folder;
     if (const AlbumInfo* joined = m_albumManager.RecordDownload(std::move(album))) {
       m_wndAlbumView->AddAlbum(joined);
     }
+    ShowAlbumFolder(folder);
   }
   EnableDownloadControls(false);
   // Every album ends with the worker stopped; its stop reports here once more.
@@ -206,14 +209,31 @@ CMainFrame::DownloadState CMainFrame::GetDownloadState() const {
 }
 
 void CMainFrame::OnAlbumSelected(const AlbumInfo* album) {
-  if (album != nullptr) {
-    ShowAlbumFolder(album->Folder);
+  if (album != nullptr && m_pView != nullptr) {
+    m_pView->ShowAlbumFolder(Q(album->Folder));
   }
 }
 
 void CMainFrame::ShowAlbumFolder(const std::u16string& folder) {
-  if (m_pView != nullptr) {
-    m_pView->ShowAlbumFolder(Q(folder));
+  if (m_pView == nullptr) {
+    return;
+  }
+  m_pView->ShowAlbumFolder(Q(folder));
+  // The list marks the album now shown, or none, so that picking the one it marked before
+  // shows that one again. Marking it is no new choice: the view is not told twice.
+  QTreeWidgetItem* root = m_wndAlbumView->RootItem();
+  QTreeWidgetItem* shown = nullptr;
+  for (int i = 0; root != nullptr && i < root->childCount() && shown == nullptr; ++i) {
+    const AlbumInfo* album = CAlbumListView::AlbumOf(root->child(i));
+    if (album != nullptr && album->Folder == folder) {
+      shown = root->child(i);
+    }
+  }
+  CViewTree& tree = m_wndAlbumView->Tree();
+  const QSignalBlocker quiet(tree);
+  tree.setCurrentItem(shown);
+  if (shown == nullptr) {
+    tree.clearSelection();
   }
 }
 

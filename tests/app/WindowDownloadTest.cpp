@@ -101,12 +101,25 @@ TEST_F(WindowDownloadTest, PickingAnAlbumInTheListShowsItsPhotos) {
   ASSERT_TRUE(Download(first.Address()));
   ASSERT_TRUE(Download(second.Address()));
   EXPECT_EQ(ListedAlbums(), (QStringList{Q(*first.title), Q(*second.title)}));
+  QTreeWidgetItem* root = frame.AlbumView().RootItem();
+  CViewTree& tree = frame.AlbumView().Tree();
   EXPECT_EQ(frame.View()->Folder(), Q(AlbumFolder(second)));
-  frame.AlbumView().Tree().setCurrentItem(frame.AlbumView().RootItem()->child(0));
+  EXPECT_EQ(tree.currentItem(), root->child(1)) << "the list marks the album shown";
+  tree.setCurrentItem(root->child(0));
   EXPECT_EQ(frame.View()->Folder(), Q(AlbumFolder(first))) << "shown at once";
   EXPECT_EQ(ShownPhotos(), PhotoNames(first));
-  frame.AlbumView().Tree().setCurrentItem(frame.AlbumView().RootItem());
+  tree.setCurrentItem(root);
   EXPECT_EQ(frame.View()->Folder(), Q(AlbumFolder(first))) << "the root is no album";
+
+  // A download shows its album; picking the album the list marked before shows it again.
+  tree.setCurrentItem(root->child(0));
+  const SiteAlbum& untitled = m_site->UntitledAlbum();
+  ASSERT_TRUE(Download(untitled.Address()));
+  EXPECT_EQ(frame.View()->Folder(), Q(AlbumFolder(untitled)));
+  EXPECT_EQ(ListedAlbums(), (QStringList{Q(*first.title), Q(*second.title), "No Title"}));
+  EXPECT_EQ(tree.currentItem(), root->child(2));
+  tree.setCurrentItem(root->child(0));
+  EXPECT_EQ(frame.View()->Folder(), Q(AlbumFolder(first)));
 }
 
 TEST_F(WindowDownloadTest, AKnownAddressAsksAndNoShowsCancelSkipsYesDownloadsAgain) {
@@ -127,6 +140,7 @@ TEST_F(WindowDownloadTest, AKnownAddressAsksAndNoShowsCancelSkipsYesDownloadsAga
                                 "\n您是否需要从这个地址重新下载?\n点击\"是\":  重新下载\n"
                                 "点击\"否\":  打开已经下载过的相册\n点击\"取消\":  取消这次操作");
   EXPECT_EQ(frame.View()->Folder(), Q(AlbumFolder(known)));
+  EXPECT_EQ(frame.AlbumView().Tree().currentItem(), frame.AlbumView().RootItem()->child(0));
   EXPECT_EQ(Lines(), otherLines);
   EXPECT_EQ(frame.GetDownloadState(), CMainFrame::DownloadState::Idle);
 
