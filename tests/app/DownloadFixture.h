@@ -123,9 +123,7 @@ class DownloadFixture : public AppFixture {
 
   QStringList Lines() const { return m_frame->Output().List().Lines(); }
 
-  static QString Completion(int count) {
-    return Q(CompletionLine(static_cast<uint32_t>(count)));
-  }
+  static QString Completion(int count) { return Q(CompletionLine(static_cast<uint32_t>(count))); }
 
   // The lines of a whole album of the site as the pane shows them, without the completion.
   static QStringList AlbumLines(const SiteAlbum& album) {

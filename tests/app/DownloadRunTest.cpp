@@ -8,8 +8,8 @@
 namespace fenk {
 namespace {
 
-constexpr uint32_t kAlbum25 = 25;                                  // an album's end
-constexpr uint32_t kStop25 = FINISH_FLAG_STOPPED | 25;             // the stop that follows it
+constexpr uint32_t kAlbum25 = 25;                       // an album's end
+constexpr uint32_t kStop25 = FINISH_FLAG_STOPPED | 25;  // the stop that follows it
 constexpr uint32_t kStopEmpty = FINISH_FLAG_STOPPED | FINISH_FLAG_EMPTY;
 
 TEST(DownloadRunTest, AnAlbumEndsThenItsStopReportsAndBothAreActedOn) {

@@ -13,8 +13,8 @@ namespace {
 
 using test::HookedFrame;
 using test::Q;
-using test::WaitUntil;
 using test::SiteAlbum;
+using test::WaitUntil;
 using namespace std::chrono_literals;
 
 class WindowDownloadLifecycleTest : public test::DownloadFixture {
@@ -132,8 +132,7 @@ TEST_F(WindowDownloadLifecycleTest, StopAfterSomePhotosStoresAndShowsThePartialA
   for (int i = 0; i < photos; ++i) {
     expected << Q(album.photoAddresses[0][size_t(i)]);
   }
-  expected << Q(">>> 翻页 | " + album.pageAddresses[1]) << Completion(photos)
-           << Completion(photos);
+  expected << Q(">>> 翻页 | " + album.pageAddresses[1]) << Completion(photos) << Completion(photos);
   EXPECT_EQ(Lines(), expected);
 
   const std::vector<AlbumInfo> stored = StoredAlbums();

@@ -15,8 +15,8 @@ namespace {
 
 using test::HookedFrame;
 using test::Q;
-using test::WaitUntil;
 using test::SiteAlbum;
+using test::WaitUntil;
 namespace fs = std::filesystem;
 
 class WindowDownloadTest : public test::DownloadFixture {
@@ -72,7 +72,8 @@ TEST_F(WindowDownloadTest, ATwoPageAlbumIsShownListedAndCatalogued) {
   const QString title = Q(*album.title);
   ASSERT_FALSE(progress.isEmpty());
   EXPECT_EQ(progress.back(), QString::fromUtf16(u"正在下载: %1 | 第 2 页 | 6 张图片").arg(title));
-  EXPECT_TRUE(progress.contains(QString::fromUtf16(u"正在下载: %1 | 第 1 页 | 3 张图片").arg(title)));
+  EXPECT_TRUE(
+      progress.contains(QString::fromUtf16(u"正在下载: %1 | 第 1 页 | 3 张图片").arg(title)));
 
   const std::vector<AlbumInfo> stored = StoredAlbums();
   ASSERT_EQ(stored.size(), 1u);
