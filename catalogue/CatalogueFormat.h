@@ -17,6 +17,8 @@ inline constexpr char16_t kCatalogueFileName[] = u"Fenk.album";
 // Never to change: catalogues already written are found under this name.
 inline constexpr char16_t kGlobalSection[] = u"_Qm_App_Default__I_am_Qm__Fenk";
 inline constexpr char16_t kProxySection[] = u"_Qm_App_Prxy";
+// Settings the Windows program does not have; it never reads this section.
+inline constexpr char16_t kAppSection[] = u"_Qm_App_Fenk";
 inline constexpr char16_t kAlbumSectionMark[] = u"_Qm_App_";
 
 inline constexpr char16_t kAlbumCountKey[] = u"_Qm_Key_AlbumCount";
@@ -31,6 +33,7 @@ inline constexpr char16_t kProxyAddressKey[] = u"_Qm_Key_IP";
 inline constexpr char16_t kProxyPortKey[] = u"_Qm_Key_PORT";
 inline constexpr char16_t kProxyUserKey[] = u"_Qm_Key_User";
 inline constexpr char16_t kProxyPasswordKey[] = u"_Qm_Key_Pass";
+inline constexpr char16_t kParallelKey[] = u"_Qm_Key_Parallel";
 
 // Read limits: the Windows program's buffers less their terminators.
 inline constexpr size_t kMaxPathLength = 1023;

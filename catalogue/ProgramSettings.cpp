@@ -1,5 +1,6 @@
 #include "catalogue/ProgramSettings.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -52,6 +53,11 @@ void ProgramSettings::SetProxyServer(uint16_t port, uint32_t address) {
   ProxyServer.assign(text.begin(), text.end());
 }
 
+int ClampParallelDownloads(int64_t count) {
+  return static_cast<int>(
+      std::clamp<int64_t>(count, kMinParallelDownloads, kMaxParallelDownloads));
+}
+
 void ReadProgramSettings(const ProfileFile& file, bool base64Mode,
                          const std::u16string& programFolder, ProgramSettings& settings) {
   settings.StorageFolder = StoredStorageFolder(file, base64Mode, programFolder);
@@ -70,6 +76,8 @@ void ReadProgramSettings(const ProfileFile& file, bool base64Mode,
     std::optional<std::u16string> password = UnprotectPassword(stored);
     settings.ProxyPassword = password ? std::move(*password) : std::move(stored);
   }
+  settings.ParallelDownloads =
+      ClampParallelDownloads(file.GetInt(kAppSection, kParallelKey, kDefaultParallelDownloads));
 }
 
 void WriteProgramSettings(ProfileFile& file, bool base64Mode, const ProgramSettings& settings) {
@@ -88,6 +96,10 @@ void WriteProgramSettings(ProfileFile& file, bool base64Mode, const ProgramSetti
     password = ProtectPassword(settings.ProxyPassword).value_or(u"");
   }
   file.WriteString(kProxySection, kProxyPasswordKey, password);
+  const int parallel = ClampParallelDownloads(settings.ParallelDownloads);
+  if (parallel != kDefaultParallelDownloads || file.HasSection(kAppSection)) {
+    file.WriteString(kAppSection, kParallelKey, Decimal(parallel));
+  }
 }
 
 }  // namespace fenk

@@ -1,5 +1,6 @@
-// The settings a user sets once: the storage folder and the HTTP proxy. They live in the
-// catalogue file; the owner of the catalogue keeps one record and hands it to whoever edits it.
+// The settings a user sets once: the storage folder, the HTTP proxy and how many photos are
+// fetched at once. They live in the catalogue file; the owner of the catalogue keeps one record
+// and hands it to whoever edits it.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,11 @@ namespace fenk {
 
 class ProfileFile;
 
+// Photos of an album fetched at once ("同时下载数").
+inline constexpr int kMinParallelDownloads = 1;
+inline constexpr int kMaxParallelDownloads = 16;
+inline constexpr int kDefaultParallelDownloads = 4;
+
 struct ProgramSettings {
   std::u16string StorageFolder;
   bool ProxyEnabled = false;
@@ -17,17 +23,26 @@ struct ProgramSettings {
   std::u16string ProxyServer;  // "a.b.c.d" or "a.b.c.d:port", made by SetProxyServer only
   std::u16string ProxyUser;
   std::u16string ProxyPassword;  // readable: it is sent to the proxy; never traced
+  int ParallelDownloads = kDefaultParallelDownloads;  // kMin.. to kMaxParallelDownloads
 
   // Stores both and derives ProxyServer from them.
   void SetProxyServer(uint16_t port, uint32_t address);
 };
 
-// Reads the storage folder and the proxy from a catalogue file that exists. `programFolder` is
-// the fallback for a storage folder that is not stored or no longer exists.
+// `count` brought into kMinParallelDownloads..kMaxParallelDownloads.
+int ClampParallelDownloads(int64_t count);
+
+// Reads the storage folder, the proxy and the parallel downloads from a catalogue file that
+// exists. `programFolder` is the fallback for a storage folder that is not stored or no longer
+// exists; a file without the parallel downloads gives the default, a value out of range is
+// brought into it.
 void ReadProgramSettings(const ProfileFile& file, bool base64Mode,
                          const std::u16string& programFolder, ProgramSettings& settings);
 
-// Writes the storage folder into the global section, then the five proxy keys in order.
+// Writes the storage folder into the global section, then the five proxy keys in order, then the
+// parallel downloads into a section of their own. That section is written only when the file
+// has it already or the value is not the default, so the files of users who never change it stay
+// as the Windows program writes them.
 void WriteProgramSettings(ProfileFile& file, bool base64Mode, const ProgramSettings& settings);
 
 }  // namespace fenk

@@ -163,5 +163,45 @@ TEST_F(ProgramSettingsFileTest, AnEmptyStorageFolderIsNotWrittenInBase64Mode) {
   EXPECT_EQ(LineValue(Catalogue(), "_Qm_Key_AlbumBaseDir"), "");
 }
 
+// The parallel downloads live in a section of their own: older files read the default, values
+// out of range are brought into 1..16, and a file that never had the section keeps its bytes
+// while the value stays the default.
+TEST_F(ProgramSettingsFileTest, ParallelDownloadsReadClampedAndWrittenOnlyWhenNeeded) {
+  const std::string older =
+      "[_Qm_App_Default__I_am_Qm__Fenk]\n_Qm_Key_AlbumCount=0\n_Qm_Key_B_Flag=1\n";
+  const struct {
+    std::string section;
+    int read;
+  } cases[] = {
+      {"", 4},
+      {"[_Qm_App_Fenk]\n_Qm_Key_Parallel=8\n", 8},
+      {"[_qm_app_fenk]\n_qm_key_parallel = 16\n", 16},
+      {"[_Qm_App_Fenk]\n_Qm_Key_Parallel=0\n", 1},
+      {"[_Qm_App_Fenk]\n_Qm_Key_Parallel=-3\n", 1},
+      {"[_Qm_App_Fenk]\n_Qm_Key_Parallel=99\n", 16},
+      {"[_Qm_App_Fenk]\n_Qm_Key_Parallel=\n", 4},
+      {"[_Qm_App_Fenk]\n_Qm_Key_Parallel=4294967297\n", 1},  // kept modulo 2^32, as ints are
+  };
+  for (const auto& c : cases) {
+    WriteCatalogue(older + c.section);
+    auto loaded = LoadCatalogue();
+    EXPECT_EQ(loaded->settings.ParallelDownloads, c.read) << c.section;
+  }
+
+  WriteCatalogue(older);
+  auto loaded = LoadCatalogue();
+  ASSERT_TRUE(loaded->manager.Save());
+  EXPECT_EQ(Catalogue().find("_Qm_App_Fenk"), std::string::npos);
+  loaded->settings.ParallelDownloads = 40;
+  ASSERT_TRUE(loaded->manager.Save());
+  EXPECT_EQ(LineValue(Catalogue(), "_Qm_Key_Parallel"), "16");
+  EXPECT_NE(Catalogue().find("\n[_Qm_App_Fenk]\n_Qm_Key_Parallel=16\n"), std::string::npos);
+  // Back to the default: the section is there now, so the value is written.
+  loaded->settings.ParallelDownloads = 4;
+  ASSERT_TRUE(loaded->manager.Save());
+  EXPECT_EQ(LineValue(Catalogue(), "_Qm_Key_Parallel"), "4");
+  EXPECT_EQ(LoadCatalogue()->settings.ParallelDownloads, 4);
+}
+
 }  // namespace
 }  // namespace fenk
