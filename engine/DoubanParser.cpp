@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 
+#include "engine/AlbumWalk.h"
 #include "engine/FrontEndTexts.h"
 #include "engine/Notifications.h"
 #include "engine/PageParser.h"
@@ -42,6 +45,10 @@ bool LooksLikeHtml(const WinHttpClient& client) {
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   return head.starts_with("<!doctype html") || head.starts_with("<html");
+}
+
+Notification LogLine(std::u16string_view text) {
+  return MakeTextNotification(WMU_DOWNLOAD_LOG, text, kLogLineCapacity);
 }
 
 }  // namespace
@@ -88,6 +95,17 @@ void CqDoubanParser::SetProxy(const char16_t* server, const char16_t* user,
   }
 }
 
+void CqDoubanParser::SetParallelDownloads(int count) {
+  m_nParallel = std::clamp(count, kMinParallelPhotos, kMaxParallelPhotos);
+}
+
+void CqDoubanParser::WalkAlbum(std::u16string_view address,
+                               const std::function<bool()>& stopAsked,
+                               const std::function<void(int)>& pageCounted) {
+  AlbumWalk walk(*this, stopAsked, pageCounted);
+  walk.Run(address);
+}
+
 bool CqDoubanParser::ExtractHost(std::string_view address, std::string& host, size_t capacity) {
   const size_t start = HostStart(address);
   const size_t slash = address.find('/', start);
@@ -121,153 +139,158 @@ void CqDoubanParser::ConfigureClient(WinHttpClient& client) const {
   }
 }
 
-int CqDoubanParser::ProcessPage(const char16_t* address, std::u16string& next) {
-  if (address == nullptr) {
-    return -1;
+CqDoubanParser::PageFetch CqDoubanParser::PreparePage(std::u16string_view address) const {
+  PageFetch page;
+  page.address = address;
+  page.kind = ClassifyAlbumAddress(page.address.c_str());
+  if (page.kind == ALBUM_KIND_NONE) {
+    return page;
   }
-  m_hCancelEvent.ResetEvent();
-  const AlbumKind kind = ClassifyAlbumAddress(address);
-  if (kind == ALBUM_KIND_NONE) {
-    Post(Notification{WMU_INVALID_ALBUM_ADDRESS, 0, std::monostate{}});
-    return -1;
+  const std::string narrow = WideToAnsi(page.address);
+  if (!ExtractHost(narrow, page.host, kPageHostCapacity)) {
+    page.state = PageFetch::State::NoHost;
+    return page;
+  }
+  size_t scheme = std::string::npos;
+  HostStart(narrow, 0, &scheme);
+  page.https = scheme != std::string::npos && narrow.compare(scheme, 8, "https://") == 0;
+  page.state = PageFetch::State::ToFetch;
+  return page;
+}
+
+void CqDoubanParser::FetchPage(PageFetch& page) const {
+  if (page.state != PageFetch::State::ToFetch) {
+    return;
   }
   // The home page given here is replaced before anything is sent.
   WinHttpClient client(u"http://www." + std::u16string(SiteDomain()) + u"/");
   ConfigureClient(client);
-  client.SetRequestUrl(address);
-
-  const std::string narrow = WideToAnsi(address);
-  std::string host;
-  if (!ExtractHost(narrow, host, kPageHostCapacity)) {
-    return -1;
-  }
-  client.SetHeaderBlock(RequestHeaderBlock(host));
+  client.SetRequestUrl(page.address);
+  client.SetHeaderBlock(RequestHeaderBlock(page.host));
   if (!client.Send(u"GET")) {
-    PostLogLine(RequestFailureLine(address));
-    return -1;
+    page.state = PageFetch::State::Failed;
+    return;
   }
   // An error page (a refusing proxy, a server fault, a rate limit) holds no album; saying so
   // beats ending the album silently as if it were empty.
-  if (const long status = client.StatusCode(); status < 200 || status > 299) {
-    PostLogLine(PageStatusLine(status, address));
-    return -1;
+  page.status = client.StatusCode();
+  if (page.status < 200 || page.status > 299) {
+    page.state = PageFetch::State::ErrorPage;
+    return;
   }
-  std::string page = DecodePageBody(client);
-  size_t scheme = std::string::npos;
-  HostStart(narrow, 0, &scheme);
-  const bool pageIsHttps =
-      scheme != std::string::npos && narrow.compare(scheme, 8, "https://") == 0;
-  const int result = ProcessAlbumPage(next, page, kind, host, pageIsHttps);
-  if (result >= 0) {
-    Post(MakeTextNotification(WMU_PAGE_DONE, address, kPageAddressCapacity));
-  }
-  return result;
+  page.text = DecodePageBody(client);
+  page.state = PageFetch::State::Fetched;
 }
 
-int CqDoubanParser::ProcessAlbumPage(std::u16string& next, std::string& page, AlbumKind kind,
-                                     const std::string& host, bool pageIsHttps) {
-  if (m_hCancelEvent.TryWait()) {
-    return -1;
-  }
-  std::u16string title = u"No Title";
-  if (std::optional<std::u16string> found = ExtractTitle(page)) {
-    title = *found;
-    Post(MakeTextNotification(WMU_ALBUM_TITLE, title, kTitleCapacity));
-  }
-  std::u16string folder;
-  if (!CreateAlbumFolder(title, folder)) {
-    return -1;
-  }
-  std::string_view marker;
-  switch (kind) {
-    case ALBUM_KIND_PERSONAL:
-    case ALBUM_KIND_EVENT:
-    case ALBUM_KIND_ONLINE:
-      marker = kPhotoWrapMarker;
-      break;
-    case ALBUM_KIND_SITE:
-      marker = kPhotoItemMarker;
+CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
+  PageEntry entry;
+  switch (page.state) {
+    case PageFetch::State::NoAlbum:
+      entry.head.push_back(Notification{WMU_INVALID_ALBUM_ADDRESS, 0, std::monostate{}});
+      return entry;
+    case PageFetch::State::Failed:
+      entry.head.push_back(LogLine(RequestFailureLine(page.address)));
+      return entry;
+    case PageFetch::State::ErrorPage:
+      entry.head.push_back(LogLine(PageStatusLine(page.status, page.address)));
+      return entry;
+    case PageFetch::State::Fetched:
       break;
     default:
-      return -1;
+      return entry;
   }
-  const int count = CollectPhotos(
-      page, marker, [this] { return m_hCancelEvent.TryWait(); },
-      [this, &folder](const std::string& address) { PhotoStep(address, folder); });
-  FindNextPage(host, next, page, pageIsHttps);
-  return count;
+  std::u16string title = u"No Title";
+  if (std::optional<std::u16string> found = ExtractTitle(page.text)) {
+    title = *found;
+    entry.head.push_back(MakeTextNotification(WMU_ALBUM_TITLE, title, kTitleCapacity));
+  }
+  if (!CreateAlbumFolder(title, entry.folder, entry.head)) {
+    return entry;
+  }
+  const std::string_view marker = page.kind == ALBUM_KIND_SITE ? kPhotoItemMarker : kPhotoWrapMarker;
+  CollectPhotos(page.text, marker, {},
+                [&entry](const std::string& address) { entry.photos.push_back(address); });
+  if (const std::optional<NextPageLink> link = FindNextLink(page.text, page.host, page.https)) {
+    entry.tail.push_back(LogLine(NextPageLogLine(link->link)));
+    entry.nextAddress = CutToCapacity(AnsiToWide(link->address), kPageAddressCapacity);
+    entry.tail.push_back(
+        MakeTextNotification(WMU_NEXT_PAGE, entry.nextAddress, kPageAddressCapacity));
+  }
+  entry.tail.push_back(MakeTextNotification(WMU_PAGE_DONE, page.address, kPageAddressCapacity));
+  page.text.clear();
+  page.text.shrink_to_fit();
+  entry.result = 0;
+  return entry;
 }
 
-bool CqDoubanParser::CreateAlbumFolder(std::u16string_view title, std::u16string& folder) {
+bool CqDoubanParser::CreateAlbumFolder(std::u16string_view title, std::u16string& folder,
+                                       std::vector<Notification>& lines) const {
   const std::u16string path =
       CutToCapacity(m_strStorageFolder + u"/" + AlbumFolderName(title), kPathCapacity);
   if (::mkdir(Utf16ToUtf8(path).c_str(), 0777) != 0 && errno != EEXIST) {
     return false;
   }
-  Post(MakeAlbumFolderNotification(title, path));
+  lines.push_back(MakeAlbumFolderNotification(title, path));
   folder = path;
   return true;
 }
 
-void CqDoubanParser::PhotoStep(const std::string& address, const std::u16string& folder) {
-  const std::u16string failure = DownloadPhoto(address, folder);
-  PostLogLine(std::string_view(address));
+bool CqDoubanParser::PhotoNeedsTransfer(const std::string& address) {
+  const size_t slash = address.rfind('/');
+  std::string host;
+  return slash != std::string::npos && IsSafePhotoFileName(address.substr(slash + 1)) &&
+         ExtractHost(address, host, kPhotoHostCapacity);
+}
+
+CqDoubanParser::PhotoOutcome CqDoubanParser::FetchPhoto(std::unique_ptr<WinHttpClient>& client,
+                                                        const std::string& address,
+                                                        const std::u16string& folder) const {
+  PhotoOutcome outcome;
+  std::string host;
+  if (!PhotoNeedsTransfer(address) || !ExtractHost(address, host, kPhotoHostCapacity)) {
+    return outcome;
+  }
+  if (!client) {
+    client = std::make_unique<WinHttpClient>(AnsiToWide(address));
+    ConfigureClient(*client);
+  }
+  client->SetRequestUrl(AnsiToWide(address));
+  client->SetHeaderBlock(RequestHeaderBlock(host));
+  if (!client->Send(u"GET")) {
+    outcome.failure = u"请求失败";
+    return outcome;
+  }
+  outcome.status = client->StatusCode();
+  if (outcome.status < 200 || outcome.status > 299) {
+    if (const std::optional<std::string> wait = HeaderValue(client->HeaderText(), "Retry-After")) {
+      outcome.retryAfter = ParseRetryAfter(*wait, std::time(nullptr));
+    }
+    outcome.failure = u"HTTP " + Utf8ToUtf16(std::to_string(outcome.status));
+    return outcome;
+  }
+  if (LooksLikeHtml(*client)) {
+    outcome.failure = u"HTML 页面";
+  } else if (client->BodyByteCount() == 0) {
+    outcome.failure = u"空响应";
+  } else {
+    const std::string name = address.substr(address.rfind('/') + 1);
+    const std::u16string path = CutToCapacity(folder + u"/" + AnsiToWide(name), kPathCapacity);
+    if (!client->WriteBodyToFile(path)) {
+      outcome.failure = u"写入失败";
+    }
+  }
+  return outcome;
+}
+
+std::vector<Notification> CqDoubanParser::PhotoLines(const std::string& address,
+                                                     const std::u16string& failure) {
+  std::vector<Notification> lines;
+  lines.push_back(LogLine(AnsiToWide(address)));
   if (!failure.empty()) {
     m_lFailedPhotos.fetch_add(1);
-    PostLogLine(PhotoFailureLine(failure, AnsiToWide(address)));
+    lines.push_back(LogLine(PhotoFailureLine(failure, AnsiToWide(address))));
   }
-}
-
-std::u16string CqDoubanParser::DownloadPhoto(const std::string& address,
-                                             const std::u16string& folder) {
-  const size_t slash = address.rfind('/');
-  if (slash == std::string::npos) {
-    return {};
-  }
-  const std::string name = address.substr(slash + 1);
-  std::string host;
-  if (!IsSafePhotoFileName(name) || !ExtractHost(address, host, kPhotoHostCapacity)) {
-    return {};
-  }
-  WinHttpClient client(AnsiToWide(address));
-  ConfigureClient(client);
-  client.SetHeaderBlock(RequestHeaderBlock(host));
-  if (!client.Send(u"GET")) {
-    return u"请求失败";
-  }
-  const long status = client.StatusCode();
-  if (status < 200 || status > 299) {
-    return u"HTTP " + Utf8ToUtf16(std::to_string(status));
-  }
-  if (LooksLikeHtml(client)) {
-    return u"HTML 页面";
-  }
-  if (client.BodyByteCount() == 0) {
-    return u"空响应";
-  }
-  const std::u16string path = CutToCapacity(folder + u"/" + AnsiToWide(name), kPathCapacity);
-  if (!client.WriteBodyToFile(path)) {
-    return u"写入失败";
-  }
-  return {};
-}
-
-bool CqDoubanParser::FindNextPage(const std::string& host, std::u16string& next,
-                                  std::string_view page, bool pageIsHttps) {
-  const std::optional<NextPageLink> link = FindNextLink(page, host, pageIsHttps);
-  if (!link) {
-    return false;
-  }
-  PostLogLine(NextPageLogLine(link->link));
-  next = CutToCapacity(AnsiToWide(link->address), kPageAddressCapacity);
-  Post(MakeTextNotification(WMU_NEXT_PAGE, next, kPageAddressCapacity));
-  return true;
-}
-
-void CqDoubanParser::PostLogLine(std::string_view narrow) { PostLogLine(AnsiToWide(narrow)); }
-
-void CqDoubanParser::PostLogLine(std::u16string_view wide) {
-  Post(MakeTextNotification(WMU_DOWNLOAD_LOG, wide, kLogLineCapacity));
+  return lines;
 }
 
 }  // namespace fenk

@@ -2,18 +2,28 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/AlbumKind.h"
+#include "engine/Politeness.h"
 #include "platform/Event.h"
 #include "platform/Notification.h"
 
 namespace fenk {
 
 class WinHttpClient;
+
+// Photos of an album fetched at once.
+inline constexpr int kMinParallelPhotos = 1;
+inline constexpr int kMaxParallelPhotos = 16;
+inline constexpr int kDefaultParallelPhotos = 4;
 
 class CqDoubanParser {
  public:
@@ -33,10 +43,18 @@ class CqDoubanParser {
   void SetProxy(const char16_t* server, const char16_t* user, const char16_t* password);
   // A direct connection from the next page on; user and password stay stored.
   void ClearProxy() { m_strProxy.clear(); }
+  // How many transfers of one album run at once, brought into 1..16. With 1 the album is
+  // fetched one request at a time, each page before its photos.
+  void SetParallelDownloads(int count);
+  int ParallelDownloads() const { return m_nParallel; }
 
-  // Photo entries handed to the per-photo step on this page, or -1 when the page failed.
-  // `next` receives the next page's address, or stays empty.
-  int ProcessPage(const char16_t* address, std::u16string& next);
+  // The album walk: every page in order, the photos of a page several at a time over connections
+  // kept for the album, the next page fetched while photos arrive. Every notification comes in
+  // the order of a one-at-a-time walk. The walk ends after a page that failed, the last page, or
+  // a stop (the cancel event, the abort flag or `stopAsked`): a stop starts nothing new and lets
+  // the transfers in flight end. `pageCounted` gets the photo entries of every page done.
+  void WalkAlbum(std::u16string_view address, const std::function<bool()>& stopAsked,
+                 const std::function<void(int)>& pageCounted);
 
   // The host of a narrow address: after the first "http://" or "https://" (or from the
   // start), up to the next "/". Fails without that "/" or when the host has `capacity` bytes
@@ -46,11 +64,11 @@ class CqDoubanParser {
   // The request header block for every page and photo of a host.
   static std::u16string RequestHeaderBlock(std::string_view host);
 
-  // Set by the worker's stop: the photo scan ends after the photo in flight.
+  // Set by the worker's stop: no transfer starts after it; those in flight end.
   Event& CancelEvent() { return m_hCancelEvent; }
 
   // Ends transfers in flight at once. Only for an owner that cannot wait any longer (the window
-  // going away); a user's stop waits for the photo in flight instead.
+  // going away); a user's stop waits for the photos in flight instead.
   void AbortTransfers() { m_bAbort.store(true); }
   void ClearAbort() { m_bAbort.store(false); }
   const std::atomic<bool>& AbortFlag() const { return m_bAbort; }
@@ -59,9 +77,18 @@ class CqDoubanParser {
   void BeginAlbum() { m_lFailedPhotos.store(0); }
   int32_t FailedPhotoCount() const { return m_lFailedPhotos.load(); }
 
-  // Lets tests shorten time-outs of every client before it sends.
+  // Test seams. The client setup runs for every client before it sends (on the thread that
+  // sends); the pause hook gives the pause the walk really waits for one that politeness asks.
   void SetClientSetup(std::function<void(WinHttpClient&)> setup) {
     m_clientSetup = std::move(setup);
+  }
+  void SetPauseHook(std::function<std::chrono::milliseconds(std::chrono::milliseconds)> hook) {
+    m_fnPauseHook = std::move(hook);
+  }
+  void SetPolitenessTimes(const PolitenessTimes& times) { m_politeness = times; }
+  const PolitenessTimes& Politeness() const { return m_politeness; }
+  std::chrono::milliseconds ActualPause(std::chrono::milliseconds asked) const {
+    return m_fnPauseHook ? m_fnPauseHook(asked) : asked;
   }
 
   const std::u16string& StorageFolder() const { return m_strStorageFolder; }
@@ -69,17 +96,55 @@ class CqDoubanParser {
   const std::u16string& ProxyUser() const { return m_strProxyUser; }
   const std::u16string& ProxyPassword() const { return m_strProxyPassword; }
 
+  // Steps of the walk (engine/AlbumWalk). Fetches may run on any thread; the others run on the
+  // walk's thread.
+
+  // One page: what its address is, then what its request gave.
+  struct PageFetch {
+    enum class State { NoAlbum, NoHost, ToFetch, Failed, ErrorPage, Fetched };
+    State state = State::NoAlbum;
+    std::u16string address;
+    AlbumKind kind = ALBUM_KIND_NONE;
+    std::string host;
+    bool https = false;
+    long status = 0;   // the answer's status once one came
+    std::string text;  // the page text once fetched
+  };
+  // Classifies the address and takes its host; nothing goes on the wire.
+  PageFetch PreparePage(std::u16string_view address) const;
+  // Sends the page request of a page in state ToFetch, on a client of its own.
+  void FetchPage(PageFetch& page) const;
+
+  // What the walk learns from a page it turns to.
+  struct PageEntry {
+    int result = -1;                       // 0 or -1 (the page failed; the album ends)
+    std::vector<Notification> head;        // the lines before the photos
+    std::u16string folder;                 // the album folder for its photos
+    std::vector<std::string> photos;       // the photo addresses, in page order
+    std::u16string nextAddress;            // empty: no next page
+    std::vector<Notification> tail;        // the next-page lines and the page's end
+  };
+  // Takes the title, makes the album folder, lists the photos and finds the next page.
+  PageEntry EnterPage(PageFetch& page);
+
+  // What one try of a photo gave.
+  struct PhotoOutcome {
+    std::u16string failure;  // empty: written, or not attempted
+    long status = 0;         // the answer's status; 0 without an answer
+    std::optional<std::chrono::seconds> retryAfter;
+  };
+  // False for a photo that is never downloaded: no file name, an unsafe one, or no host.
+  static bool PhotoNeedsTransfer(const std::string& address);
+  // One try of a photo on the thread's client (made when empty, then kept); the body is written
+  // only for a 2xx answer that is not an HTML page.
+  PhotoOutcome FetchPhoto(std::unique_ptr<WinHttpClient>& client, const std::string& address,
+                          const std::u16string& folder) const;
+  // The progress line of a photo, and its failure line when it was not written (counted).
+  std::vector<Notification> PhotoLines(const std::string& address, const std::u16string& failure);
+
  private:
-  int ProcessAlbumPage(std::u16string& next, std::string& page, AlbumKind kind,
-                       const std::string& host, bool pageIsHttps);
-  bool CreateAlbumFolder(std::u16string_view title, std::u16string& folder);
-  void PhotoStep(const std::string& address, const std::u16string& folder);
-  // Empty when the photo was written or not attempted; otherwise why it was not written.
-  std::u16string DownloadPhoto(const std::string& address, const std::u16string& folder);
-  bool FindNextPage(const std::string& host, std::u16string& next, std::string_view page,
-                    bool pageIsHttps);
-  void PostLogLine(std::string_view narrow);
-  void PostLogLine(std::u16string_view wide);
+  bool CreateAlbumFolder(std::u16string_view title, std::u16string& folder,
+                         std::vector<Notification>& lines) const;
   void ConfigureClient(WinHttpClient& client) const;
 
   mutable std::mutex m_csTarget;
@@ -91,7 +156,10 @@ class CqDoubanParser {
   std::u16string m_strProxy;
   std::u16string m_strProxyUser;
   std::u16string m_strProxyPassword;
+  int m_nParallel = kDefaultParallelPhotos;
+  PolitenessTimes m_politeness;
   std::function<void(WinHttpClient&)> m_clientSetup;
+  std::function<std::chrono::milliseconds(std::chrono::milliseconds)> m_fnPauseHook;
 };
 
 }  // namespace fenk

@@ -40,21 +40,11 @@ void CqDoubanThread::Add(std::u16string_view address) {
 void CqDoubanThread::AbortInFlight() { m_parser.AbortTransfers(); }
 
 void CqDoubanThread::Process(const tagURL& item) {
-  std::u16string current(item.View());
-  std::u16string next;
   m_lPhotoCount.store(0);
   m_parser.BeginAlbum();
-  for (;;) {
-    next.clear();
-    const int result = m_parser.ProcessPage(current.c_str(), next);
-    if (result > 0) {
-      m_lPhotoCount.fetch_add(result);
-    }
-    if (IsStopped() != 0 || next.empty()) {
-      break;
-    }
-    current = next;
-  }
+  m_parser.WalkAlbum(
+      item.View(), [this] { return IsStopped() != 0; },
+      [this](int photos) { m_lPhotoCount.fetch_add(photos); });
   if (const int32_t failed = m_parser.FailedPhotoCount(); failed > 0) {
     m_parser.Post(
         MakeTextNotification(WMU_DOWNLOAD_LOG, FailedPhotosLine(failed), kLogLineCapacity));

@@ -16,7 +16,7 @@ class CqDoubanThread : public CWorkThread<tagURL> {
   CqDoubanThread();
   ~CqDoubanThread() override;
 
-  // Also cancels the album in progress (it ends after the photo in flight) and, once the
+  // Also cancels the album in progress (it ends after the photos in flight) and, once the
   // thread has ended, posts WMU_DOWNLOAD_FINISHED with FINISH_FLAG_STOPPED.
   int Stop(uint32_t timeoutMs) override;
 

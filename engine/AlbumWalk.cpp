@@ -1,0 +1,381 @@
+#include "engine/AlbumWalk.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/Notifications.h"
+#include "engine/TransferThreads.h"
+#include "http/WinHttpClient.h"
+
+namespace fenk {
+namespace {
+
+// A stop is noticed at least this often while the walk waits for transfers or pauses.
+constexpr std::chrono::milliseconds kStopPoll{100};
+
+}  // namespace
+
+AlbumWalk::AlbumWalk(CqDoubanParser& parser, std::function<bool()> stopAsked,
+                     std::function<void(int)> pageCounted)
+    : m_parser(parser),
+      m_fnStopAsked(std::move(stopAsked)),
+      m_fnPageCounted(std::move(pageCounted)),
+      m_nLimit(parser.ParallelDownloads()),
+      m_sequence([&parser](Notification notification) { parser.Post(std::move(notification)); }),
+      m_nPausesLeft(parser.Politeness().refusalPausesPerAlbum) {}
+
+void AlbumWalk::Run(std::u16string_view address) {
+  m_parser.CancelEvent().ResetEvent();
+  AddPage(address);
+  // Declared after everything its jobs use, and the loop ends only with no job in flight.
+  TransferThreads threads(m_nLimit);
+  for (;;) {
+    TakeEnded();
+    bool changed = true;
+    while (changed) {
+      changed = Advance();
+      changed = Dispatch(threads) || changed;
+    }
+    if (Finished()) {
+      return;
+    }
+    WaitForChange();
+  }
+}
+
+bool AlbumWalk::Stopped() {
+  if (!m_bStopped) {
+    m_bStopped = m_parser.CancelEvent().TryWait() || m_parser.AbortFlag().load() ||
+                 (m_fnStopAsked && m_fnStopAsked());
+  }
+  return m_bStopped;
+}
+
+AlbumWalk::Page* AlbumWalk::FindPage(uint64_t serial) {
+  if (m_pages.empty() || serial < m_pages.front().serial ||
+      serial - m_pages.front().serial >= m_pages.size()) {
+    return nullptr;
+  }
+  return &m_pages[serial - m_pages.front().serial];
+}
+
+void AlbumWalk::AddPage(std::u16string_view address) {
+  Page page;
+  page.serial = m_nNextSerial++;
+  page.fetch = m_parser.PreparePage(address);
+  // An address of no album, or without a host, is turned to without any request.
+  page.state = page.fetch.state == PageFetch::State::ToFetch ? Page::State::ToFetch
+                                                              : Page::State::Fetched;
+  m_pages.push_back(std::move(page));
+}
+
+void AlbumWalk::TakeEnded() {
+  std::vector<Ended> ended;
+  {
+    std::lock_guard lock(m_mutex);
+    ended.swap(m_ended);
+  }
+  for (Ended& one : ended) {
+    --m_nBusy;
+    Page* page = FindPage(one.page);
+    if (page == nullptr) {
+      continue;  // never: a page is not done while a transfer of it is in flight
+    }
+    if (one.photo == kNoPhoto) {
+      page->fetch = std::move(one.fetch);
+      page->state = Page::State::Fetched;
+    } else {
+      PhotoEnded(*page, one.photo, std::move(one.outcome));
+    }
+  }
+}
+
+void AlbumWalk::PhotoEnded(Page& page, size_t index, PhotoOutcome outcome) {
+  Photo& photo = page.photos[index];
+  photo.last = std::move(outcome);
+  photo.state = Photo::State::Waiting;
+  const Clock::time_point now = Clock::now();
+  const PolitenessTimes& times = m_parser.Politeness();
+  switch (ClassifyAnswer(photo.last.status)) {
+    case AnswerKind::Ordinary:
+      if (photo.last.status != 0) {
+        m_nWindow = std::min(m_nLimit, m_nWindow + 1);
+      }
+      break;
+    case AnswerKind::Busy: {
+      m_nWindow = std::max(1, m_nWindow / 2);
+      const auto pause = RetryPause(times, photo.tries, photo.last.retryAfter);
+      if (pause && !Stopped()) {
+        photo.notBefore = now + m_parser.ActualPause(*pause);
+        return;
+      }
+      break;
+    }
+    case AnswerKind::Refused: {
+      m_nWindow = 1;
+      bool pausing = now < m_pauseUntil;
+      if (!pausing && m_nPausesLeft > 0) {
+        --m_nPausesLeft;
+        pausing = true;
+        m_pauseUntil = now + m_parser.ActualPause(times.refusalPause);
+        photo.before.push_back(
+            MakeTextNotification(WMU_DOWNLOAD_LOG,
+                                 RefusalPauseLine(photo.last.status, times.refusalPause,
+                                                  photo.address),
+                                 kLogLineCapacity));
+      }
+      if (pausing && photo.tries < kPhotoTryLimit && !Stopped()) {
+        photo.notBefore = m_pauseUntil;
+        return;
+      }
+      break;
+    }
+  }
+  PhotoDone(page, photo);
+}
+
+void AlbumWalk::PhotoDone(Page& page, Photo& photo) {
+  photo.state = Photo::State::Done;
+  ++page.done;
+  std::vector<Notification> lines = std::move(photo.before);
+  for (Notification& line : m_parser.PhotoLines(photo.address, photo.last.failure)) {
+    lines.push_back(std::move(line));
+  }
+  m_sequence.Fill(photo.place, std::move(lines));
+}
+
+bool AlbumWalk::Advance() {
+  bool changed = false;
+  const bool stopped = Stopped();
+  if (stopped && !m_bEnded) {
+    m_bEnded = true;
+    changed = true;
+  }
+  if (m_bEntered && !m_bScanStarted) {
+    Page* scan = FindPage(m_nScan);
+    if (stopped || scan->started == scan->photos.size()) {
+      FinishStarting(*scan);
+      changed = true;
+    }
+  }
+  if (!m_bEnded && (!m_bEntered || m_bScanStarted)) {
+    Page* next = FindPage(m_bEntered ? m_nScan + 1 : 0);
+    if (next != nullptr && next->state == Page::State::Fetched) {
+      Enter(*next);
+      changed = true;
+    }
+  }
+  for (Page& page : m_pages) {
+    if (stopped && page.state >= Page::State::Entered) {
+      // A stop gives up the photos that wait for another try, with their last answer.
+      for (size_t i = 0; i < page.started; ++i) {
+        if (page.photos[i].state == Photo::State::Waiting) {
+          PhotoDone(page, page.photos[i]);
+          changed = true;
+        }
+      }
+    }
+    if (page.state == Page::State::Started && page.done == page.photos.size()) {
+      page.state = Page::State::Done;
+      if (!page.photos.empty() && m_fnPageCounted) {
+        m_fnPageCounted(static_cast<int>(page.photos.size()));
+      }
+      changed = true;
+    }
+  }
+  while (!m_pages.empty() && m_pages.front().state == Page::State::Done) {
+    m_pages.pop_front();
+  }
+  return changed;
+}
+
+void AlbumWalk::Enter(Page& page) {
+  CqDoubanParser::PageEntry entry = m_parser.EnterPage(page.fetch);
+  m_sequence.Append(std::move(entry.head));
+  m_bEntered = true;
+  m_nScan = page.serial;
+  if (entry.result < 0) {
+    page.state = Page::State::Done;
+    m_bScanStarted = true;
+    m_bEnded = true;
+    return;
+  }
+  page.state = Page::State::Entered;
+  m_bScanStarted = false;
+  page.folder = std::move(entry.folder);
+  page.tail = std::move(entry.tail);
+  for (std::string& address : entry.photos) {
+    Photo photo;
+    photo.address = std::move(address);
+    page.photos.push_back(std::move(photo));
+  }
+  if (entry.nextAddress.empty()) {
+    m_bEnded = true;
+  } else {
+    AddPage(entry.nextAddress);
+  }
+}
+
+void AlbumWalk::FinishStarting(Page& page) {
+  // Photos never started (a stop came first) are not the page's: a one-at-a-time walk would not
+  // have reached them.
+  page.photos.resize(page.started);
+  m_sequence.Append(std::move(page.tail));
+  page.state = Page::State::Started;
+  m_bScanStarted = true;
+}
+
+bool AlbumWalk::Dispatch(TransferThreads& threads) {
+  if (Stopped()) {
+    return false;
+  }
+  const Clock::time_point now = Clock::now();
+  if (now < m_pauseUntil) {
+    return false;
+  }
+  bool changed = false;
+  while (m_nBusy < std::min(m_nWindow, m_nLimit)) {
+    Page* next = FindPage(m_bEntered ? m_nScan + 1 : 0);
+    if (next != nullptr && next->state == Page::State::ToFetch && PageFetchNow()) {
+      StartPageFetch(threads, *next);
+      changed = true;
+      continue;
+    }
+    bool took = false;
+    const bool started = StartNextPhoto(threads, now, took);
+    changed = changed || took;
+    if (!started) {
+      break;
+    }
+  }
+  return changed;
+}
+
+bool AlbumWalk::PageFetchNow() const {
+  if (m_nBusy == 0 && !AnyPhotoWaiting()) {
+    return true;  // nothing else to do, as in a one-at-a-time walk
+  }
+  // Ahead of the photos only once the photo server has answered and there is room for both.
+  return m_nLimit > 1 && m_nWindow > 1;
+}
+
+bool AlbumWalk::AnyPhotoWaiting() const {
+  for (const Page& page : m_pages) {
+    if (page.state == Page::State::Entered && page.started < page.photos.size()) {
+      return true;
+    }
+    for (size_t i = 0; i < page.started; ++i) {
+      if (page.photos[i].state == Photo::State::Waiting) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool AlbumWalk::StartNextPhoto(TransferThreads& threads, Clock::time_point now, bool& took) {
+  for (Page& page : m_pages) {
+    for (size_t i = 0; i < page.started; ++i) {
+      const Photo& photo = page.photos[i];
+      if (photo.state == Photo::State::Waiting && photo.notBefore <= now) {
+        StartPhoto(threads, page, i);
+        took = true;
+        return true;
+      }
+    }
+  }
+  Page* scan = m_bEntered && !m_bScanStarted ? FindPage(m_nScan) : nullptr;
+  while (scan != nullptr && scan->started < scan->photos.size()) {
+    const size_t index = scan->started++;
+    Photo& photo = scan->photos[index];
+    photo.place = m_sequence.Hold();
+    took = true;
+    if (!CqDoubanParser::PhotoNeedsTransfer(photo.address)) {
+      PhotoDone(*scan, photo);  // nothing to download; its line comes all the same
+      continue;
+    }
+    StartPhoto(threads, *scan, index);
+    return true;
+  }
+  return false;
+}
+
+void AlbumWalk::StartPhoto(TransferThreads& threads, Page& page, size_t index) {
+  Photo& photo = page.photos[index];
+  photo.state = Photo::State::InFlight;
+  ++photo.tries;
+  ++m_nBusy;
+  threads.Run([this, serial = page.serial, index, address = photo.address,
+               folder = page.folder](std::unique_ptr<WinHttpClient>& client) {
+    Ended ended;
+    ended.page = serial;
+    ended.photo = index;
+    try {
+      ended.outcome = m_parser.FetchPhoto(client, address, folder);
+    } catch (const std::exception&) {
+      ended.outcome = PhotoOutcome{u"请求失败", 0, std::nullopt};
+    }
+    Report(std::move(ended));
+  });
+}
+
+void AlbumWalk::StartPageFetch(TransferThreads& threads, Page& page) {
+  page.state = Page::State::Fetching;
+  ++m_nBusy;
+  threads.Run([this, serial = page.serial,
+               fetch = page.fetch](std::unique_ptr<WinHttpClient>& client) mutable {
+    // The page goes on a client of its own; the thread's photo client is let go first, so that
+    // no thread ever holds two connections to one host.
+    client.reset();
+    Ended ended;
+    ended.page = serial;
+    ended.photo = kNoPhoto;
+    try {
+      m_parser.FetchPage(fetch);
+    } catch (const std::exception&) {
+      fetch.state = PageFetch::State::Failed;
+    }
+    ended.fetch = std::move(fetch);
+    Report(std::move(ended));
+  });
+}
+
+void AlbumWalk::Report(Ended ended) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_ended.push_back(std::move(ended));
+  }
+  m_cv.notify_one();
+}
+
+bool AlbumWalk::Finished() const {
+  if (!m_bEnded || m_nBusy > 0) {
+    return false;
+  }
+  for (const Page& page : m_pages) {
+    if (m_bEntered && page.serial <= m_nScan && page.state != Page::State::Done) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void AlbumWalk::WaitForChange() {
+  const Clock::time_point now = Clock::now();
+  Clock::time_point wake = now + kStopPoll;
+  if (m_pauseUntil > now) {
+    wake = std::min(wake, m_pauseUntil);
+  }
+  for (const Page& page : m_pages) {
+    for (size_t i = 0; i < page.started; ++i) {
+      const Photo& photo = page.photos[i];
+      if (photo.state == Photo::State::Waiting && photo.notBefore > now) {
+        wake = std::min(wake, photo.notBefore);
+      }
+    }
+  }
+  std::unique_lock lock(m_mutex);
+  m_cv.wait_until(lock, wake, [this] { return !m_ended.empty(); });
+}
+
+}  // namespace fenk

@@ -1,0 +1,125 @@
+// One album walked by its driver: pages in order, the photos of each page several at a time,
+// and the next page fetched while photos arrive, yet every notification in the order of a walk
+// that does one thing at a time.
+//
+// The walk's own thread decides everything; transfer threads only fetch and write. A page is
+// entered (its title, folder and photo list taken) once every photo of the page before it has
+// been started, so the photos of two pages may be in flight together; their lines still come
+// page by page, each photo's where a one-at-a-time walk would have put it.
+//
+// Politeness: the walk starts with one transfer at a time and allows one more for every photo
+// answered, up to the parallel downloads; a busy answer halves that number and a refusal sets
+// it back to one. With one parallel download the requests go out exactly as a one-at-a-time
+// walk sends them.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/DoubanParser.h"
+#include "engine/NotificationSequence.h"
+
+namespace fenk {
+
+class TransferThreads;
+
+class AlbumWalk {
+ public:
+  AlbumWalk(CqDoubanParser& parser, std::function<bool()> stopAsked,
+            std::function<void(int)> pageCounted);
+  AlbumWalk(const AlbumWalk&) = delete;
+  AlbumWalk& operator=(const AlbumWalk&) = delete;
+
+  // Walks from `address` to the album's end or a stop; returns when every transfer has ended
+  // and every notification has gone out.
+  void Run(std::u16string_view address);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  using PageFetch = CqDoubanParser::PageFetch;
+  using PhotoOutcome = CqDoubanParser::PhotoOutcome;
+
+  struct Photo {
+    enum class State { Waiting, InFlight, Done };
+    std::string address;
+    State state = State::Waiting;
+    uint64_t place = 0;  // its place in the sequence, taken when it first starts
+    int tries = 0;
+    Clock::time_point notBefore{};
+    PhotoOutcome last;
+    std::vector<Notification> before;  // pause lines, ahead of its progress line
+  };
+
+  struct Page {
+    enum class State { ToFetch, Fetching, Fetched, Entered, Started, Done };
+    uint64_t serial = 0;
+    State state = State::ToFetch;
+    PageFetch fetch;
+    std::u16string folder;
+    std::vector<Photo> photos;
+    size_t started = 0;  // photos[0, started) have their places
+    size_t done = 0;
+    std::vector<Notification> tail;
+  };
+
+  // A transfer that ended, handed from its thread to the walk.
+  struct Ended {
+    uint64_t page = 0;
+    size_t photo = 0;  // kNoPhoto: the page's own request
+    PhotoOutcome outcome;
+    PageFetch fetch;
+  };
+  static constexpr size_t kNoPhoto = static_cast<size_t>(-1);
+
+  bool Stopped();
+  Page* FindPage(uint64_t serial);
+  void AddPage(std::u16string_view address);
+  void TakeEnded();
+  void PhotoEnded(Page& page, size_t index, PhotoOutcome outcome);
+  void PhotoDone(Page& page, Photo& photo);
+  // Each gives whether anything changed.
+  bool Advance();
+  bool Dispatch(TransferThreads& threads);
+  void Enter(Page& page);
+  void FinishStarting(Page& page);
+  bool PageFetchNow() const;
+  bool AnyPhotoWaiting() const;
+  // True when a transfer started; `took` also when a photo took its place without one.
+  bool StartNextPhoto(TransferThreads& threads, Clock::time_point now, bool& took);
+  void StartPhoto(TransferThreads& threads, Page& page, size_t index);
+  void StartPageFetch(TransferThreads& threads, Page& page);
+  void Report(Ended ended);
+  bool Finished() const;
+  void WaitForChange();
+
+  CqDoubanParser& m_parser;
+  const std::function<bool()> m_fnStopAsked;
+  const std::function<void(int)> m_fnPageCounted;
+  const int m_nLimit;
+  NotificationSequence m_sequence;
+
+  std::deque<Page> m_pages;  // from the oldest page not yet done; serials follow each other
+  uint64_t m_nNextSerial = 0;
+  bool m_bEntered = false;       // some page has been entered
+  uint64_t m_nScan = 0;          // the page entered last, whose photos are being started
+  bool m_bScanStarted = false;   // every photo of that page has been started
+  bool m_bEnded = false;         // no further page will be entered
+  bool m_bStopped = false;
+  int m_nBusy = 0;               // transfers in flight
+  int m_nWindow = 1;             // transfers allowed at once now
+  Clock::time_point m_pauseUntil{};
+  int m_nPausesLeft;
+
+  std::mutex m_mutex;  // guards m_ended: transfer threads hand their results over through it
+  std::condition_variable m_cv;
+  std::vector<Ended> m_ended;
+};
+
+}  // namespace fenk

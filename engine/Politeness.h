@@ -1,0 +1,54 @@
+// How the album walk answers a photo server that asks it to slow down: busy answers (429 and
+// the 5xx statuses) are tried again after growing pauses, refusals (403, 418) hold back the
+// album's new transfers for a while.
+#pragma once
+
+#include <chrono>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fenk {
+
+// Tries of one photo, the first included.
+inline constexpr int kPhotoTryLimit = 3;
+
+struct PolitenessTimes {
+  // Before the second try of a busy photo; doubled before each further try.
+  std::chrono::milliseconds firstRetryPause{1000};
+  // A server that asks for a longer wait (Retry-After) is not asked again for that photo.
+  std::chrono::milliseconds longestRetryAfter{120000};
+  // How long a refusal holds back the album's new transfers.
+  std::chrono::milliseconds refusalPause{30000};
+  // Refusals after this many pauses in one album fail their photo without a pause.
+  int refusalPausesPerAlbum = 3;
+};
+
+enum class AnswerKind {
+  Ordinary,  // the photo is done with this answer, whatever it is
+  Busy,      // 429 and every 5xx: the photo is tried again after a pause
+  Refused,   // 403 and 418: the album's new transfers pause
+};
+
+AnswerKind ClassifyAnswer(long status);
+
+// Retry-After as delay-seconds or as an HTTP date (IMF-fixdate) measured from `now`; nullopt
+// when the value is neither. A date already past gives 0.
+std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value, std::time_t now);
+
+// The pause before the next try of a photo whose `triesDone`-th try had a busy answer that
+// asked for `retryAfter`: the growing pause, or the server's wait when that is longer. nullopt:
+// the photo is not tried again (its tries are used up, or the server asks for too long a wait).
+std::optional<std::chrono::milliseconds> RetryPause(const PolitenessTimes& times, int triesDone,
+                                                    std::optional<std::chrono::seconds> retryAfter);
+
+// The value of the first header line `name` (case ignored, blanks around the value dropped) in a
+// raw header text; nullopt without one.
+std::optional<std::string> HeaderValue(std::u16string_view headerText, std::string_view name);
+
+// The line that tells a refusal pause, for the photo whose answer started it.
+std::u16string RefusalPauseLine(long status, std::chrono::milliseconds pause,
+                                std::string_view photoAddress);
+
+}  // namespace fenk
