@@ -32,6 +32,7 @@ void CliDownloader::ConfigureParser() {
   const std::u16string storage =
       m_options.storage ? Utf8ToUtf16(*m_options.storage) : m_settings.StorageFolder;
   parser.SetStorageFolder(storage.c_str());
+  parser.SetParallelDownloads(m_options.jobs.value_or(m_settings.ParallelDownloads));
   if (m_options.noProxy) {
     parser.ClearProxy();
   } else if (m_options.proxy) {

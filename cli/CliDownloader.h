@@ -27,8 +27,8 @@ class CliDownloader {
   // Downloads every address in turn; gives the exit status.
   int Run();
 
-  // From the signal thread: the first call stops like the stop button (the photo in flight
-  // finishes, the album is recorded); a second one also cuts the transfers in flight.
+  // From the signal thread: the first call stops like the stop button (the photos in flight
+  // finish, the album is recorded); a second one also cuts the transfers in flight.
   void Interrupt();
 
   // The worker, for tests that shorten its time-outs.

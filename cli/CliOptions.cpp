@@ -17,6 +17,16 @@ bool IsValidProxy(const std::string& proxy) {
   return error == std::errc() && end == last && port >= 1 && port <= 65535;
 }
 
+std::optional<int> ParseJobs(const std::string& text) {
+  int jobs = 0;
+  const char* last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), last, jobs);
+  if (error != std::errc() || end != last || jobs < 1 || jobs > 16) {
+    return std::nullopt;
+  }
+  return jobs;
+}
+
 }  // namespace
 
 std::string CliUsage() {
@@ -29,6 +39,8 @@ std::string CliUsage() {
          "      --proxy-user USER the proxy's user name; the password is read from the\n"
          "                        environment variable FENK_PROXY_PASSWORD\n"
          "      --no-proxy        ignore the stored proxy for this run\n"
+         "  -j, --jobs N          fetch up to N photos at once for this run (1 to 16; the\n"
+         "                        stored setting otherwise, 4 unless changed)\n"
          "  -q, --quiet           print only the completion line or what failed\n"
          "      --list            print the catalogue: name, folder, addresses\n"
          "  -h, --help            show this help\n"
@@ -71,6 +83,13 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
       options.proxy = value("--proxy");
       if (options.proxy && !IsValidProxy(*options.proxy)) {
         result.error = "--proxy needs HOST:PORT with a port from 1 to 65535";
+      }
+    } else if (argument == "-j" || argument == "--jobs") {
+      if (const std::optional<std::string> text = value("--jobs")) {
+        options.jobs = ParseJobs(*text);
+        if (!options.jobs) {
+          result.error = "--jobs needs a number from 1 to 16";
+        }
       }
     } else if (argument == "--proxy-user") {
       options.proxyUser = value("--proxy-user");

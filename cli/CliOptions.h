@@ -17,6 +17,7 @@ struct CliOptions {
   std::optional<std::string> storage;
   std::optional<std::string> proxy;  // "host:port"
   std::optional<std::string> proxyUser;
+  std::optional<int> jobs;  // photos fetched at once for this run, 1 to 16
 };
 
 struct CliParseResult {

@@ -187,5 +187,55 @@ TEST_F(CliTest, AFailedPageRequestIsAFailure) {
                              m_site->AlbumOfKind(1).Address()});
 }
 
+// -j sets the photos fetched at once for one run; without it the stored setting holds. One at
+// a time, the next page is asked for only after every photo of the page before it; with more,
+// it is fetched while photos arrive.
+TEST_F(CliTest, TheJobsOptionSetsParallelDownloadsForOneRunOnly) {
+  m_server.SetLatency(std::chrono::milliseconds(40));
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  auto secondPageAsked = [&] {
+    const auto requests = m_server.Requests();
+    for (size_t i = 0; i < requests.size(); ++i) {
+      if ("http://" + requests[i].host + requests[i].target == album.pageAddresses[1]) {
+        return i;
+      }
+    }
+    return requests.size();
+  };
+  test::WriteFile(m_home + "/Fenk.album", "[_Qm_App_Fenk]\n_Qm_Key_Parallel=1\n");
+  const struct {
+    std::vector<std::string> more;
+    bool ahead;  // the second page asked for before the last photo of the first
+  } cases[] = {
+      {{}, false},  // the stored 1
+      {{"-j", "4"}, true},
+      {{"--jobs", "16"}, true},
+      {{"-j", "1"}, false},
+  };
+  for (const auto& c : cases) {
+    m_server.ClearRequests();
+    std::vector<std::string> more = c.more;
+    more.push_back("-q");
+    const CliRun run = Download(album.Address(), more);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.lines, Lines{kCompletion6});
+    // The first page and its three photos are requests 0 to 3.
+    EXPECT_EQ(secondPageAsked() < 4, c.ahead) << (c.more.empty() ? "stored" : c.more[1]);
+    EXPECT_LT(secondPageAsked(), 7u);
+  }
+  EXPECT_NE(Catalogue().find("_Qm_Key_Parallel=1\n"), std::string::npos);  // not replaced
+
+  for (const char* bad : {"0", "17", "x", "4x", "-1"}) {
+    const CliRun run = Run({"-j", bad, album.Address()});
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')),
+              "fenk-cli: --jobs needs a number from 1 to 16")
+        << bad;
+  }
+  const CliRun missing = Run({"--jobs"});
+  EXPECT_EQ(missing.errors.substr(0, missing.errors.find('\n')),
+            "fenk-cli: option --jobs needs a value");
+}
+
 }  // namespace
 }  // namespace fenk

@@ -2,6 +2,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace fenk::test {
@@ -119,10 +120,18 @@ void AlbumSite::AddAlbum(int kind, int number, std::optional<std::string> title)
   SiteAlbum album;
   album.kind = kind;
   album.title = title;
-  for (int page = 0; page < m_options.pages; ++page) {
-    album.pageAddresses.push_back(PageAddress(kind, number, page, m_options.photosPerPage));
+  const int perPage = m_options.photosPerPage;
+  int pages = m_options.pages;
+  if (m_options.photosPerAlbum > 0 && perPage > 0) {
+    pages = (m_options.photosPerAlbum + perPage - 1) / perPage;
   }
-  for (int page = 0; page < m_options.pages; ++page) {
+  for (int page = 0; page < pages; ++page) {
+    album.pageAddresses.push_back(PageAddress(kind, number, page, perPage));
+  }
+  for (int page = 0; page < pages; ++page) {
+    const int photos = m_options.photosPerAlbum > 0
+                           ? std::min(perPage, m_options.photosPerAlbum - page * perPage)
+                           : perPage;
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
         title.value_or("相册") + "</title>\n</head>\n<body>\n<div id=\"content\">\n";
@@ -132,7 +141,7 @@ void AlbumSite::AddAlbum(int kind, int number, std::optional<std::string> title)
     html += "<div class=\"photolst clearfix\">\n";
     std::vector<std::string> full;
     std::vector<std::string> names;
-    for (int i = 0; i < m_options.photosPerPage; ++i) {
+    for (int i = 0; i < photos; ++i) {
       const int id = m_nextPhotoId++;
       const std::string name = "p" + std::to_string(id) + ".jpg";
       const std::string base = "http://" + std::string(kPhotoHost) + "/view/photo/";
@@ -154,7 +163,7 @@ void AlbumSite::AddAlbum(int kind, int number, std::optional<std::string> title)
           false};
     }
     html += "</div>\n<div class=\"paginator\">\n";
-    if (page + 1 < m_options.pages) {
+    if (page + 1 < pages) {
       // Alternate absolute and relative links, as the site does across its kinds.
       std::string link = album.pageAddresses[page + 1];
       if (page % 2 == 1) {

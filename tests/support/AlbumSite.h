@@ -18,6 +18,9 @@ struct AlbumSiteOptions {
   int albumsPerKind = 1;
   int pages = 3;
   int photosPerPage = 4;
+  // When set, every album has this many photos: as many pages as they fill, the last one
+  // shorter (`pages` is then not used).
+  int photosPerAlbum = 0;
   int photoWidth = 320;
   int photoHeight = 240;
   bool gzip = true;   // pages are sent gzip-encoded

@@ -11,4 +11,8 @@ namespace fenk::test {
 
 void ServeAlbumSite(TestHttpServer& server, std::shared_ptr<const AlbumSite> site);
 
+// The site's answer to one request (404 for what it does not have), for handlers of a test's
+// own that answer most requests as the site does.
+Reply AlbumSiteReply(const AlbumSite& site, const SeenRequest& request);
+
 }  // namespace fenk::test

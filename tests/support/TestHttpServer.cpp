@@ -18,6 +18,8 @@ namespace fenk::test {
 namespace {
 
 constexpr size_t kPiece = 64 * 1024;
+// Pieces are smaller under a bandwidth limit, so that connections share the pipe finely.
+constexpr size_t kThrottledPiece = 8 * 1024;
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -116,6 +118,27 @@ struct TestHttpServer::Impl {
   std::map<std::string, int> attempts;
   std::string proxyAuthorization;  // the expected header value; empty when none is asked
   std::atomic<int64_t> latencyMs{0};
+  std::atomic<uint64_t> bytesPerSecond{0};
+  std::mutex pipeMutex;
+  std::chrono::steady_clock::time_point pipeFree{};  // when the shared pipe has sent everything
+
+  // Waits until `bytes` more have gone through the pipe; false when the server is stopping.
+  bool Throttle(size_t bytes) {
+    const uint64_t rate = bytesPerSecond.load();
+    if (rate == 0) {
+      return true;
+    }
+    std::chrono::steady_clock::time_point sent;
+    {
+      std::lock_guard lock(pipeMutex);
+      const auto now = std::chrono::steady_clock::now();
+      pipeFree = std::max(pipeFree, now) + std::chrono::microseconds(bytes * 1000000 / rate);
+      sent = pipeFree;
+    }
+    const auto left = sent - std::chrono::steady_clock::now();
+    return left <= std::chrono::steady_clock::duration::zero() ||
+           Wait(std::chrono::ceil<std::chrono::milliseconds>(left));
+  }
 
   // Waits, and gives false when the server is stopping meanwhile.
   bool Wait(std::chrono::milliseconds duration) {
@@ -267,6 +290,8 @@ struct BodyWriter {
   int localPort = 0;
   int remotePort = 0;
   std::function<bool(std::chrono::milliseconds)> wait;
+  std::function<bool(size_t)> throttle;
+  size_t piece = kPiece;
 
   // Writes the piece that starts at `offset`; false ends the connection.
   bool Next(size_t offset, httplib::DataSink& sink) {
@@ -284,11 +309,14 @@ struct BodyWriter {
         return false;
       }
     }
-    size_t end = std::min(body.size(), offset + kPiece);
+    size_t end = std::min(body.size(), offset + piece);
     if (!stalled && stallAt > offset) {
       end = std::min(end, stallAt);
     }
     end = std::min(end, resetAt);
+    if (end > offset && !throttle(end - offset)) {
+      return false;
+    }
     return end <= offset || sink.write(body.data() + offset, end - offset);
   }
 
@@ -324,6 +352,8 @@ void TestHttpServer::Impl::Answer(Reply reply, int attempt, const httplib::Reque
   writer->localPort = request.local_port;
   writer->remotePort = request.remote_port;
   writer->wait = [this](std::chrono::milliseconds duration) { return Wait(duration); };
+  writer->throttle = [this](size_t bytes) { return Throttle(bytes); };
+  writer->piece = bytesPerSecond.load() == 0 ? kPiece : kThrottledPiece;
   const size_t length = writer->body.size();
   switch (reply.framing) {
     case Reply::Framing::Length:
@@ -453,6 +483,10 @@ void TestHttpServer::Serve(std::string host, std::string target, Reply reply) {
 
 void TestHttpServer::SetLatency(std::chrono::milliseconds latency) {
   m_impl->latencyMs.store(latency.count());
+}
+
+void TestHttpServer::SetBandwidth(uint64_t bytesPerSecond) {
+  m_impl->bytesPerSecond.store(bytesPerSecond);
 }
 
 void TestHttpServer::RequireProxyCredentials(std::string user, std::string password) {

@@ -101,6 +101,9 @@ class TestHttpServer {
 
   // Waited before every answer, in addition to a reply's own delay.
   void SetLatency(std::chrono::milliseconds latency);
+  // Every body byte of every answer goes through one pipe of this many bytes a second, as over
+  // a slow line shared by all connections; 0 (the default) for no limit.
+  void SetBandwidth(uint64_t bytesPerSecond);
   // From now on, proxy-form requests without these Basic credentials are answered 407.
   void RequireProxyCredentials(std::string user, std::string password);
 

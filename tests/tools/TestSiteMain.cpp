@@ -25,8 +25,14 @@ void Usage(std::FILE* out) {
       "  --albums N        albums of each kind (default 1)\n"
       "  --pages N         pages of each album (default 3)\n"
       "  --photos N        photos on each page (default 4)\n"
+      "  --album-photos N  photos in each album: as many pages as they fill, the last\n"
+      "                    one shorter (--pages is then not used)\n"
       "  --photo-size WxH  size of the full photos (default 320x240)\n"
       "  --latency MS      wait before every answer (default 0)\n"
+      "  --bandwidth KBIT  all answers share a line of KBIT kilobits a second\n"
+      "                    (default: no limit)\n"
+      "  --photo-list FILE write the full-size photo addresses of the personal album\n"
+      "                    to FILE, one a line\n"
       "  --gzip on|off     gzip-encoded pages (default on)\n",
       out);
 }
@@ -41,6 +47,8 @@ bool ParseInt(std::string_view text, int& value) {
 int main(int argc, char** argv) {
   fenk::test::AlbumSiteOptions options;
   int port = 0;
+  int kilobits = 0;
+  std::string photoList;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "-h" || option == "--help") {
@@ -61,6 +69,13 @@ int main(int argc, char** argv) {
       ok = ParseInt(value, options.pages) && options.pages > 0;
     } else if (option == "--photos") {
       ok = ParseInt(value, options.photosPerPage);
+    } else if (option == "--album-photos") {
+      ok = ParseInt(value, options.photosPerAlbum) && options.photosPerAlbum > 0;
+    } else if (option == "--bandwidth") {
+      ok = ParseInt(value, kilobits) && kilobits > 0;
+    } else if (option == "--photo-list") {
+      photoList = std::string(value);
+      ok = !photoList.empty();
     } else if (option == "--photo-size") {
       const size_t x = value.find('x');
       ok = x != std::string_view::npos && ParseInt(value.substr(0, x), options.photoWidth) &&
@@ -92,12 +107,33 @@ int main(int argc, char** argv) {
   serverOptions.port = static_cast<uint16_t>(port);
   fenk::test::TestHttpServer server(serverOptions);
   fenk::test::ServeAlbumSite(server, site);
+  server.SetBandwidth(static_cast<uint64_t>(kilobits) * 1000 / 8);
+  if (!photoList.empty()) {
+    std::FILE* list = std::fopen(photoList.c_str(), "w");
+    if (list == nullptr) {
+      std::fprintf(stderr, "fenk-testsite: cannot write %s\n", photoList.c_str());
+      return 1;
+    }
+    for (const auto& page : site->AlbumOfKind(1).photoAddresses) {
+      for (const std::string& address : page) {
+        std::fprintf(list, "%s\n", address.c_str());
+      }
+    }
+    std::fclose(list);
+  }
 
   std::printf("fenk-testsite listening on %s\n", server.ProxyText().c_str());
   std::printf("Set Fenk's proxy to 127.0.0.1 port %u, then paste an album address:\n",
               server.Port());
   for (const fenk::test::SiteAlbum& album : site->Albums()) {
-    std::printf("  %-8s %3zu photos  %s  %s\n", kKindNames[album.kind], album.PhotoCount(),
+    size_t bytes = 0;
+    for (const auto& page : album.photoAddresses) {
+      for (const std::string& address : page) {
+        bytes += site->PhotoBytes(address).size();
+      }
+    }
+    std::printf("  %-8s %3zu photos %2zu pages %7zu KB  %s  %s\n", kKindNames[album.kind],
+                album.PhotoCount(), album.pageAddresses.size(), bytes / 1024,
                 album.Address().c_str(), album.title ? album.title->c_str() : "(no title)");
   }
   std::fflush(stdout);

@@ -1,0 +1,397 @@
+// The album walk with photos fetched several at a time: lines in page order whatever order the
+// photos arrive in, stops, the limit on transfers, connections kept, retries and pauses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "engine/DoubanThread.h"
+#include "engine/Notifications.h"
+#include "http/WinHttpClient.h"
+#include "platform/TextConvert.h"
+#include "tests/support/AlbumSite.h"
+#include "tests/support/AlbumSiteServer.h"
+#include "tests/support/RecordingNotifyTarget.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+
+namespace fenk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::AlbumSite;
+using test::Reply;
+using test::SeenRequest;
+using test::SiteAlbum;
+using Lines = std::vector<std::string>;
+
+std::u16string W(const std::string& text) { return Utf8ToUtf16(text); }
+
+std::string Describe(const Notification& n) {
+  std::string text = std::to_string(n.message);
+  if (n.Text() != nullptr) {
+    text += " " + Utf16ToUtf8(*n.Text());
+  }
+  if (n.Folder() != nullptr) {
+    text += " " + Utf16ToUtf8(n.Folder()->title) + " -> " + Utf16ToUtf8(n.Folder()->folder);
+  }
+  if (n.message == WMU_DOWNLOAD_FINISHED) {
+    char word[16];
+    std::snprintf(word, sizeof word, " %08X", n.wParam);
+    text += word;
+  }
+  return text;
+}
+
+Lines Describe(const std::vector<Notification>& all) {
+  Lines lines;
+  for (const Notification& n : all) {
+    lines.push_back(Describe(n));
+  }
+  return lines;
+}
+
+std::string Finish(uint32_t word) {
+  return Describe(Notification{WMU_DOWNLOAD_FINISHED, word, {}});
+}
+
+// Something a server handler waits for, with a limit so a broken walk fails instead of hanging.
+struct Gate {
+  std::promise<void> opened;
+  std::shared_future<void> open = opened.get_future().share();
+  bool Wait() const { return open.wait_for(10s) == std::future_status::ready; }
+};
+
+class ParallelWalkTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::AlbumSiteOptions options;
+    options.pages = 3;
+    options.photosPerPage = 6;
+    options.photoWidth = 48;
+    options.photoHeight = 32;
+    m_site = std::make_shared<AlbumSite>(options);
+    test::ServeAlbumSite(m_server, m_site);
+    m_storage = test::MakeTempDir("storage");
+    CqDoubanParser& parser = m_worker.Parser();
+    parser.SetNotifyTarget(m_target);
+    ASSERT_TRUE(parser.SetStorageFolder(W(m_storage).c_str()));
+    const std::u16string proxy = W(m_server.ProxyText());
+    parser.SetProxy(proxy.c_str(), u"", u"");
+    parser.SetClientSetup([](WinHttpClient& client) { client.SetTimeouts(0, 5000, 5000, 5000); });
+    parser.SetPauseHook([this](std::chrono::milliseconds asked) {
+      std::lock_guard lock(m_mutex);
+      m_asked.push_back(asked.count());
+      return asked == m_worker.Parser().Politeness().refusalPause ? m_refusalPause : 1ms;
+    });
+  }
+
+  const SiteAlbum& Album() const { return m_site->AlbumOfKind(1); }
+  std::string PhotoName(const SeenRequest& r) const { return r.target.substr(r.target.rfind('/') + 1); }
+
+  // Every photo request goes through `answer`, given the reply the site would give.
+  void AnswerPhotos(std::function<Reply(const SeenRequest&, Reply)> answer) {
+    m_server.HandlePrefix(std::string(AlbumSite::kPhotoHost), "/view/photo/photo/",
+                          [this, answer](const SeenRequest& request) {
+                            return answer(request, test::AlbumSiteReply(*m_site, request));
+                          });
+  }
+
+  Lines Download(int parallel) {
+    m_worker.Parser().SetParallelDownloads(parallel);
+    EXPECT_EQ(m_worker.Start(), 0);
+    m_worker.Add(W(Album().Address()));
+    EXPECT_TRUE(m_target->WaitForCount(WMU_DOWNLOAD_FINISHED, 1));
+    m_worker.Stop(kInfinite);
+    return Describe(m_target->Snapshot());
+  }
+
+  // The lines of the whole album when all goes well; `photoLines` replaces the one line of the
+  // photos it names, `beforeFinish` comes before the finish words.
+  Lines AlbumLines(const std::map<std::string, Lines>& photoLines = {},
+                   const Lines& beforeFinish = {}) const {
+    const SiteAlbum& album = Album();
+    const std::string folder = m_storage + "/" + *album.title;
+    Lines lines;
+    for (size_t page = 0; page < album.pageAddresses.size(); ++page) {
+      lines.push_back("2026 " + *album.title);
+      lines.push_back(Describe(MakeAlbumFolderNotification(W(*album.title), W(folder))));
+      for (const std::string& photo : album.photoAddresses[page]) {
+        const auto own = photoLines.find(photo);
+        if (own == photoLines.end()) {
+          lines.push_back("2024 " + photo);
+        } else {
+          lines.insert(lines.end(), own->second.begin(), own->second.end());
+        }
+      }
+      if (page + 1 < album.pageAddresses.size()) {
+        std::string link = album.pageAddresses[page + 1];
+        if (page % 2 == 1) {
+          link = link.substr(link.find('/', 7));
+        }
+        lines.push_back("2024 >>> 翻页 | " + link);
+        lines.push_back("2028 " + album.pageAddresses[page + 1]);
+      }
+      lines.push_back("2029 " + album.pageAddresses[page]);
+    }
+    lines.insert(lines.end(), beforeFinish.begin(), beforeFinish.end());
+    const auto count = static_cast<uint32_t>(album.PhotoCount());
+    lines.push_back(Finish(count));
+    lines.push_back(Finish(0x80000000u | count));
+    return lines;
+  }
+
+  bool PhotoWritten(const std::string& name) const {
+    return fs::exists(m_storage + "/" + *Album().title + "/" + name);
+  }
+
+  std::vector<int64_t> Asked() {
+    std::lock_guard lock(m_mutex);
+    std::vector<int64_t> asked = m_asked;
+    std::sort(asked.begin(), asked.end());
+    return asked;
+  }
+
+  size_t RequestsFor(const std::string& name) const {
+    const auto all = m_server.Requests();
+    return static_cast<size_t>(std::count_if(all.begin(), all.end(), [&](const SeenRequest& r) {
+      return r.target.ends_with("/" + name);
+    }));
+  }
+
+  test::TestHttpServer m_server;
+  std::shared_ptr<AlbumSite> m_site;
+  std::string m_storage;
+  std::shared_ptr<test::RecordingNotifyTarget> m_target =
+      std::make_shared<test::RecordingNotifyTarget>();
+  std::mutex m_mutex;
+  std::vector<int64_t> m_asked;  // pauses asked for, in milliseconds
+  std::chrono::milliseconds m_refusalPause = 1ms;
+  CqDoubanThread m_worker;
+};
+
+TEST_F(ParallelWalkTest, OneParallelDownloadSendsTheRequestsOfTheSequentialWalk) {
+  EXPECT_EQ(Download(1), AlbumLines());
+  const SiteAlbum& album = Album();
+  Lines expected;
+  for (size_t page = 0; page < album.pageAddresses.size(); ++page) {
+    expected.push_back(album.pageAddresses[page]);
+    for (const std::string& photo : album.photoAddresses[page]) {
+      expected.push_back(photo);
+    }
+  }
+  const auto requests = m_server.Requests();
+  Lines seen;
+  for (const SeenRequest& request : requests) {
+    seen.push_back("http://" + request.host + request.target);
+    EXPECT_EQ(request.Header("Connection"), "keep-alive");
+  }
+  EXPECT_EQ(seen, expected);
+  // The photos of a page come over one kept connection.
+  for (size_t at = 1; at < requests.size(); ++at) {
+    if (requests[at].host == AlbumSite::kPhotoHost && requests[at - 1].host == AlbumSite::kPhotoHost) {
+      EXPECT_EQ(requests[at].remotePort, requests[at - 1].remotePort) << requests[at].target;
+    }
+  }
+}
+
+// The server holds every request a while and counts those it holds at once: pages and photos
+// together never outnumber the parallel downloads, yet that many do run together.
+TEST_F(ParallelWalkTest, NeverMoreTransfersAtOnceThanTheSettingAndEveryPhotoOnce) {
+  std::atomic<int> held{0};
+  std::atomic<int> peak{0};
+  for (int parallel : {1, 2, 4, 8}) {
+    peak = 0;
+    m_server.HandlePrefix("*", "/", [&](const SeenRequest& request) {
+      const int now = ++held;
+      for (int seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
+      }
+      std::this_thread::sleep_for(15ms);
+      --held;
+      return test::AlbumSiteReply(*m_site, request);
+    });
+    m_server.ClearRequests();
+    m_target = std::make_shared<test::RecordingNotifyTarget>();
+    m_worker.Parser().SetNotifyTarget(m_target);
+    EXPECT_EQ(Download(parallel), AlbumLines()) << parallel;
+    EXPECT_LE(peak.load(), parallel);
+    EXPECT_GE(peak.load(), std::min(parallel, 2)) << parallel;
+    EXPECT_EQ(m_server.RequestCount(), Album().pageAddresses.size() + Album().PhotoCount());
+    for (const auto& names : Album().photoNames) {
+      for (const std::string& name : names) {
+        EXPECT_EQ(RequestsFor(name), 1u) << name;
+      }
+    }
+  }
+}
+
+TEST_F(ParallelWalkTest, ProgressLinesKeepPageOrderWhenPhotosFinishOutOfOrder) {
+  const SiteAlbum& album = Album();
+  Gate fourthAsked;
+  std::atomic<bool> overtaken{false};
+  AnswerPhotos([&](const SeenRequest& request, Reply photo) {
+    const std::string name = PhotoName(request);
+    if (name == album.photoNames[0][3]) {
+      fourthAsked.opened.set_value();
+    } else if (name == album.photoNames[0][1]) {
+      overtaken = fourthAsked.Wait();  // the second photo ends after the fourth is asked for
+    }
+    return photo;
+  });
+  EXPECT_EQ(Download(4), AlbumLines());
+  EXPECT_TRUE(overtaken.load());
+}
+
+TEST_F(ParallelWalkTest, AStopWithPhotosInFlightLetsThemEndAndStartsNothingNew) {
+  const SiteAlbum& album = Album();
+  Gate secondAsked;
+  Gate thirdAsked;
+  Gate released;
+  AnswerPhotos([&](const SeenRequest& request, Reply photo) {
+    const std::string name = PhotoName(request);
+    if (name == album.photoNames[0][1] || name == album.photoNames[0][2]) {
+      (name == album.photoNames[0][1] ? secondAsked : thirdAsked).opened.set_value();
+      released.Wait();
+    }
+    return photo;
+  });
+  m_worker.Parser().SetParallelDownloads(4);
+  ASSERT_EQ(m_worker.Start(), 0);
+  m_worker.Add(W(album.Address()));
+  ASSERT_TRUE(secondAsked.Wait());
+  ASSERT_TRUE(thirdAsked.Wait());
+  auto stopped = std::async(std::launch::async, [&] { return m_worker.Stop(kInfinite); });
+  while (m_worker.IsStopped() == 0) {
+    std::this_thread::yield();
+  }
+  released.opened.set_value();
+  EXPECT_EQ(stopped.get(), 0);
+
+  const std::string title = *album.title;
+  EXPECT_EQ(Describe(m_target->Snapshot()),
+            (Lines{"2026 " + title,
+                   Describe(MakeAlbumFolderNotification(W(title), W(m_storage + "/" + title))),
+                   "2024 " + album.photoAddresses[0][0], "2024 " + album.photoAddresses[0][1],
+                   "2024 " + album.photoAddresses[0][2],
+                   "2024 >>> 翻页 | " + album.pageAddresses[1], "2028 " + album.pageAddresses[1],
+                   "2029 " + album.Address(), Finish(3), Finish(0x80000003u)}));
+  // The first page, its first photo alone, then the next page beside the second and third.
+  EXPECT_EQ(m_server.RequestCount(), 5u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(PhotoWritten(album.photoNames[0][i]), i < 3) << i;
+  }
+}
+
+TEST_F(ParallelWalkTest, BusyAnswersAreTriedAgainAfterGrowingPausesThatHonourRetryAfter) {
+  const SiteAlbum& album = Album();
+  const std::string& again = album.photoNames[0][1];     // 503 asking 5 s, 429, then the photo
+  const std::string& broken = album.photoNames[0][2];    // 500 every time
+  const std::string& tooLong = album.photoNames[0][3];   // asks for a day
+  const std::string& pastDate = album.photoNames[1][0];  // a date gone by, then the photo
+  AnswerPhotos([&](const SeenRequest& request, Reply photo) {
+    const std::string name = PhotoName(request);
+    Reply busy = Reply::Status(503);
+    if (name == again && request.attempt < 3) {
+      busy.status = request.attempt == 1 ? 503 : 429;
+      if (request.attempt == 1) {
+        busy.headers.emplace_back("Retry-After", "5");
+      }
+      return busy;
+    }
+    if (name == broken) {
+      busy.status = 500;
+      return busy;
+    }
+    if (name == tooLong) {
+      busy.headers.emplace_back("Retry-After", "86400");
+      return busy;
+    }
+    if (name == pastDate && request.attempt == 1) {
+      busy.headers.emplace_back("Retry-After", "Thu, 01 Jan 2015 00:00:00 GMT");
+      return busy;
+    }
+    return photo;
+  });
+  const auto failed = [&](const std::string& status, size_t page, size_t index) {
+    const std::string& address = album.photoAddresses[page][index];
+    return Lines{"2024 " + address, "2024 图片下载失败 (HTTP " + status + ") | " + address};
+  };
+  EXPECT_EQ(Download(4),
+            AlbumLines({{album.photoAddresses[0][2], failed("500", 0, 2)},
+                        {album.photoAddresses[0][3], failed("503", 0, 3)}},
+                       {"2024 有 2 张图片下载失败."}));
+  EXPECT_EQ(RequestsFor(again), 3u);
+  EXPECT_EQ(RequestsFor(broken), 3u);
+  EXPECT_EQ(RequestsFor(tooLong), 1u);
+  EXPECT_EQ(RequestsFor(pastDate), 2u);
+  EXPECT_TRUE(PhotoWritten(again));
+  EXPECT_TRUE(PhotoWritten(pastDate));
+  EXPECT_FALSE(PhotoWritten(broken));
+  EXPECT_FALSE(PhotoWritten(tooLong));
+  // 5 s as asked, then 2 s; 1 s then 2 s; 1 s for the date gone by.
+  EXPECT_EQ(Asked(), (std::vector<int64_t>{1000, 1000, 2000, 2000, 5000}));
+}
+
+TEST_F(ParallelWalkTest, ARefusalHoldsBackNewTransfersWithALineOfItsOwn) {
+  const SiteAlbum& album = Album();
+  const std::string& first = album.photoNames[0][0];
+  m_refusalPause = 150ms;
+  std::mutex mutex;
+  std::chrono::steady_clock::time_point refusedAt;
+  std::vector<std::chrono::steady_clock::time_point> after;
+  m_server.HandlePrefix("*", "/", [&](const SeenRequest& request) {
+    Reply reply = test::AlbumSiteReply(*m_site, request);
+    std::lock_guard lock(mutex);
+    if (request.host == AlbumSite::kPhotoHost && PhotoName(request) == first &&
+        request.attempt == 1) {
+      reply = Reply::Status(403);
+      refusedAt = std::chrono::steady_clock::now();
+    } else if (refusedAt != std::chrono::steady_clock::time_point{}) {
+      after.push_back(std::chrono::steady_clock::now());
+    }
+    return reply;
+  });
+  const std::string address = album.photoAddresses[0][0];
+  EXPECT_EQ(Download(4),
+            AlbumLines({{address,
+                         {"2024 服务器拒绝访问 (HTTP 403), 暂停 30 秒后继续 | " + address,
+                          "2024 " + address}}}));
+  EXPECT_EQ(Asked(), std::vector<int64_t>{30000});
+  EXPECT_TRUE(PhotoWritten(first));
+  // Nothing at all went out during the pause; the refused photo came first after it, alone.
+  ASSERT_FALSE(after.empty());
+  for (const auto& at : after) {
+    EXPECT_GE(at - refusedAt, m_refusalPause);
+  }
+  const auto requests = m_server.Requests();
+  EXPECT_EQ(requests[2].target, requests[1].target);
+  EXPECT_EQ(requests[2].attempt, 2);
+}
+
+TEST_F(ParallelWalkTest, RefusalsBeyondTheAlbumsPausesFailTheirPhoto) {
+  const SiteAlbum& album = Album();
+  PolitenessTimes times;
+  times.refusalPausesPerAlbum = 1;
+  m_worker.Parser().SetPolitenessTimes(times);
+  const std::string& teapot = album.photoNames[0][2];
+  AnswerPhotos([&](const SeenRequest& request, Reply photo) {
+    return PhotoName(request) == teapot ? Reply::Status(418) : photo;
+  });
+  const std::string& address = album.photoAddresses[0][2];
+  EXPECT_EQ(Download(4),
+            AlbumLines({{address,
+                         {"2024 服务器拒绝访问 (HTTP 418), 暂停 30 秒后继续 | " + address,
+                          "2024 " + address, "2024 图片下载失败 (HTTP 418) | " + address}}},
+                       {"2024 有 1 张图片下载失败."}));
+  EXPECT_EQ(RequestsFor(teapot), 2u);  // tried once more after the one pause, then given up
+}
+
+}  // namespace
+}  // namespace fenk

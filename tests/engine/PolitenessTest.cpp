@@ -1,0 +1,113 @@
+#include "engine/Politeness.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/NotificationSequence.h"
+#include "engine/Notifications.h"
+#include "platform/TextConvert.h"
+
+namespace fenk {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+TEST(PolitenessTest, AnswersThatAskForPatience) {
+  for (long status : {429L, 500L, 502L, 503L, 504L, 599L}) {
+    EXPECT_EQ(ClassifyAnswer(status), AnswerKind::Busy) << status;
+  }
+  for (long status : {403L, 418L}) {
+    EXPECT_EQ(ClassifyAnswer(status), AnswerKind::Refused) << status;
+  }
+  for (long status : {0L, 200L, 206L, 301L, 401L, 404L, 410L, 600L}) {
+    EXPECT_EQ(ClassifyAnswer(status), AnswerKind::Ordinary) << status;
+  }
+}
+
+TEST(PolitenessTest, RetryAfterAsSecondsOrAsADate) {
+  const std::time_t now = 1700000000;  // Tue, 14 Nov 2023 22:13:20 GMT
+  const struct {
+    const char* value;
+    std::optional<seconds> wait;
+  } cases[] = {
+      {"120", seconds(120)},
+      {"  7 ", seconds(7)},
+      {"0", seconds(0)},
+      {"Tue, 14 Nov 2023 22:14:00 GMT", seconds(40)},
+      {"Tue, 14 Nov 2023 22:00:00 GMT", seconds(0)},  // gone by
+      {"99999999999999999999999", seconds::max()},
+      {"", std::nullopt},
+      {"-5", std::nullopt},
+      {"1.5", std::nullopt},
+      {"soon", std::nullopt},
+      {"Tue, 14 Nov 2023 22:14:00 UTC", std::nullopt},
+      {"Tue, 14 Foo 2023 22:14:00 GMT", std::nullopt},
+      {"Tuesday, 14-Nov-23 22:14:00 GMT", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseRetryAfter(c.value, now), c.wait) << c.value;
+  }
+}
+
+TEST(PolitenessTest, PausesGrowAndYieldToALongerRetryAfterUpToALimit) {
+  const PolitenessTimes times;  // 1 s first, 120 s at most
+  EXPECT_EQ(RetryPause(times, 1, std::nullopt), milliseconds(1000));
+  EXPECT_EQ(RetryPause(times, 2, std::nullopt), milliseconds(2000));
+  EXPECT_EQ(RetryPause(times, 3, std::nullopt), std::nullopt);  // three tries in all
+  EXPECT_EQ(RetryPause(times, 1, seconds(0)), milliseconds(1000));
+  EXPECT_EQ(RetryPause(times, 1, seconds(30)), milliseconds(30000));
+  EXPECT_EQ(RetryPause(times, 2, seconds(120)), milliseconds(120000));
+  EXPECT_EQ(RetryPause(times, 1, seconds(121)), std::nullopt);
+  EXPECT_EQ(RetryPause(times, 1, seconds::max()), std::nullopt);
+}
+
+TEST(PolitenessTest, HeaderValuesOfTheLastResponse) {
+  const std::u16string headers =
+      u"HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/html\r\n"
+      u"retry-after:   30  \r\nX-Retry-After-Not: 1\r\nRetry-After: 99\r\n\r\n";
+  EXPECT_EQ(HeaderValue(headers, "Retry-After"), "30");
+  EXPECT_EQ(HeaderValue(headers, "content-type"), "text/html");
+  EXPECT_EQ(HeaderValue(headers, "Location"), std::nullopt);
+  EXPECT_EQ(HeaderValue(u"", "Retry-After"), std::nullopt);
+}
+
+TEST(PolitenessTest, ThePauseLineNamesStatusSecondsAndPhoto) {
+  EXPECT_EQ(Utf16ToUtf8(RefusalPauseLine(403, milliseconds(30000), "http://h/p/1.jpg")),
+            "服务器拒绝访问 (HTTP 403), 暂停 30 秒后继续 | http://h/p/1.jpg");
+  EXPECT_EQ(Utf16ToUtf8(RefusalPauseLine(418, milliseconds(1500), "x")),
+            "服务器拒绝访问 (HTTP 418), 暂停 2 秒后继续 | x");
+}
+
+TEST(NotificationSequenceTest, APlaceFilledLateHoldsBackEveryLaterOne) {
+  std::vector<std::string> posted;
+  NotificationSequence sequence([&posted](Notification n) {
+    posted.push_back(Utf16ToUtf8(n.Text() != nullptr ? *n.Text() : u"-"));
+  });
+  auto line = [](const char16_t* text) {
+    return MakeTextNotification(WMU_DOWNLOAD_LOG, text, kLogLineCapacity);
+  };
+  sequence.Append(line(u"title"));
+  const uint64_t first = sequence.Hold();
+  const uint64_t second = sequence.Hold();
+  sequence.Append(line(u"next"));
+  EXPECT_EQ(posted, std::vector<std::string>{"title"});
+  std::vector<Notification> two;
+  two.push_back(line(u"2"));
+  two.push_back(line(u"2 failed"));
+  sequence.Fill(second, std::move(two));
+  EXPECT_EQ(posted, std::vector<std::string>{"title"});
+  EXPECT_FALSE(sequence.Drained());
+  std::vector<Notification> one;
+  one.push_back(line(u"1"));
+  sequence.Fill(first, std::move(one));
+  EXPECT_EQ(posted, (std::vector<std::string>{"title", "1", "2", "2 failed", "next"}));
+  EXPECT_TRUE(sequence.Drained());
+  sequence.Fill(first, {});  // a place already gone out is left alone
+  const uint64_t empty = sequence.Hold();
+  sequence.Fill(empty, {});
+  EXPECT_TRUE(sequence.Drained());
+  EXPECT_EQ(posted.size(), 5u);
+}
+
+}  // namespace
+}  // namespace fenk
