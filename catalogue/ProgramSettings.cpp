@@ -54,8 +54,7 @@ void ProgramSettings::SetProxyServer(uint16_t port, uint32_t address) {
 }
 
 int ClampParallelDownloads(int64_t count) {
-  return static_cast<int>(
-      std::clamp<int64_t>(count, kMinParallelDownloads, kMaxParallelDownloads));
+  return static_cast<int>(std::clamp<int64_t>(count, kMinParallelDownloads, kMaxParallelDownloads));
 }
 
 void ReadProgramSettings(const ProfileFile& file, bool base64Mode,

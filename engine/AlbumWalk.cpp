@@ -64,8 +64,8 @@ void AlbumWalk::AddPage(std::u16string_view address) {
   page.serial = m_nNextSerial++;
   page.fetch = m_parser.PreparePage(address);
   // An address of no album, or without a host, is turned to without any request.
-  page.state = page.fetch.state == PageFetch::State::ToFetch ? Page::State::ToFetch
-                                                              : Page::State::Fetched;
+  page.state =
+      page.fetch.state == PageFetch::State::ToFetch ? Page::State::ToFetch : Page::State::Fetched;
   m_pages.push_back(std::move(page));
 }
 
@@ -118,11 +118,10 @@ void AlbumWalk::PhotoEnded(Page& page, size_t index, PhotoOutcome outcome) {
         --m_nPausesLeft;
         pausing = true;
         m_pauseUntil = now + m_parser.ActualPause(times.refusalPause);
-        photo.before.push_back(
-            MakeTextNotification(WMU_DOWNLOAD_LOG,
-                                 RefusalPauseLine(photo.last.status, times.refusalPause,
-                                                  photo.address),
-                                 kLogLineCapacity));
+        photo.before.push_back(MakeTextNotification(
+            WMU_DOWNLOAD_LOG,
+            RefusalPauseLine(photo.last.status, times.refusalPause, photo.address),
+            kLogLineCapacity));
       }
       if (pausing && photo.tries < kPhotoTryLimit && !Stopped()) {
         photo.notBefore = m_pauseUntil;

@@ -107,13 +107,13 @@ class AlbumWalk {
 
   std::deque<Page> m_pages;  // from the oldest page not yet done; serials follow each other
   uint64_t m_nNextSerial = 0;
-  bool m_bEntered = false;       // some page has been entered
-  uint64_t m_nScan = 0;          // the page entered last, whose photos are being started
-  bool m_bScanStarted = false;   // every photo of that page has been started
-  bool m_bEnded = false;         // no further page will be entered
+  bool m_bEntered = false;      // some page has been entered
+  uint64_t m_nScan = 0;         // the page entered last, whose photos are being started
+  bool m_bScanStarted = false;  // every photo of that page has been started
+  bool m_bEnded = false;        // no further page will be entered
   bool m_bStopped = false;
-  int m_nBusy = 0;               // transfers in flight
-  int m_nWindow = 1;             // transfers allowed at once now
+  int m_nBusy = 0;    // transfers in flight
+  int m_nWindow = 1;  // transfers allowed at once now
   Clock::time_point m_pauseUntil{};
   int m_nPausesLeft;
 

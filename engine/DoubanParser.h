@@ -117,12 +117,12 @@ class CqDoubanParser {
 
   // What the walk learns from a page it turns to.
   struct PageEntry {
-    int result = -1;                       // 0 or -1 (the page failed; the album ends)
-    std::vector<Notification> head;        // the lines before the photos
-    std::u16string folder;                 // the album folder for its photos
-    std::vector<std::string> photos;       // the photo addresses, in page order
-    std::u16string nextAddress;            // empty: no next page
-    std::vector<Notification> tail;        // the next-page lines and the page's end
+    int result = -1;                  // 0 or -1 (the page failed; the album ends)
+    std::vector<Notification> head;   // the lines before the photos
+    std::u16string folder;            // the album folder for its photos
+    std::vector<std::string> photos;  // the photo addresses, in page order
+    std::u16string nextAddress;       // empty: no next page
+    std::vector<Notification> tail;   // the next-page lines and the page's end
   };
   // Takes the title, makes the album folder, lists the photos and finds the next page.
   PageEntry EnterPage(PageFetch& page);

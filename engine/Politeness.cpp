@@ -28,9 +28,8 @@ bool ReadNumber(std::string_view text, int& value) {
 std::optional<std::time_t> ParseImfFixdate(std::string_view text) {
   static constexpr std::array<std::string_view, 12> kMonths = {
       "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  if (text.size() != 29 || text[3] != ',' || text[4] != ' ' || text[7] != ' ' ||
-      text[11] != ' ' || text[16] != ' ' || text[19] != ':' || text[22] != ':' ||
-      text.substr(25) != " GMT") {
+  if (text.size() != 29 || text[3] != ',' || text[4] != ' ' || text[7] != ' ' || text[11] != ' ' ||
+      text[16] != ' ' || text[19] != ':' || text[22] != ':' || text.substr(25) != " GMT") {
     return std::nullopt;
   }
   std::tm time{};
@@ -86,8 +85,8 @@ std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value, std:
   return std::chrono::seconds(*date > now ? *date - now : 0);
 }
 
-std::optional<std::chrono::milliseconds> RetryPause(const PolitenessTimes& times, int triesDone,
-                                                    std::optional<std::chrono::seconds> retryAfter) {
+std::optional<std::chrono::milliseconds> RetryPause(
+    const PolitenessTimes& times, int triesDone, std::optional<std::chrono::seconds> retryAfter) {
   if (triesDone < 1 || triesDone >= kPhotoTryLimit) {
     return std::nullopt;
   }

@@ -94,7 +94,9 @@ class ParallelWalkTest : public testing::Test {
   }
 
   const SiteAlbum& Album() const { return m_site->AlbumOfKind(1); }
-  std::string PhotoName(const SeenRequest& r) const { return r.target.substr(r.target.rfind('/') + 1); }
+  std::string PhotoName(const SeenRequest& r) const {
+    return r.target.substr(r.target.rfind('/') + 1);
+  }
 
   // Every photo request goes through `answer`, given the reply the site would give.
   void AnswerPhotos(std::function<Reply(const SeenRequest&, Reply)> answer) {
@@ -196,7 +198,8 @@ TEST_F(ParallelWalkTest, OneParallelDownloadSendsTheRequestsOfTheSequentialWalk)
   EXPECT_EQ(seen, expected);
   // The photos of a page come over one kept connection.
   for (size_t at = 1; at < requests.size(); ++at) {
-    if (requests[at].host == AlbumSite::kPhotoHost && requests[at - 1].host == AlbumSite::kPhotoHost) {
+    if (requests[at].host == AlbumSite::kPhotoHost &&
+        requests[at - 1].host == AlbumSite::kPhotoHost) {
       EXPECT_EQ(requests[at].remotePort, requests[at - 1].remotePort) << requests[at].target;
     }
   }
@@ -323,10 +326,9 @@ TEST_F(ParallelWalkTest, BusyAnswersAreTriedAgainAfterGrowingPausesThatHonourRet
     const std::string& address = album.photoAddresses[page][index];
     return Lines{"2024 " + address, "2024 图片下载失败 (HTTP " + status + ") | " + address};
   };
-  EXPECT_EQ(Download(4),
-            AlbumLines({{album.photoAddresses[0][2], failed("500", 0, 2)},
-                        {album.photoAddresses[0][3], failed("503", 0, 3)}},
-                       {"2024 有 2 张图片下载失败."}));
+  EXPECT_EQ(Download(4), AlbumLines({{album.photoAddresses[0][2], failed("500", 0, 2)},
+                                     {album.photoAddresses[0][3], failed("503", 0, 3)}},
+                                    {"2024 有 2 张图片下载失败."}));
   EXPECT_EQ(RequestsFor(again), 3u);
   EXPECT_EQ(RequestsFor(broken), 3u);
   EXPECT_EQ(RequestsFor(tooLong), 1u);

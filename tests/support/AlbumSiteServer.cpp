@@ -19,8 +19,8 @@ Reply AlbumSiteReply(const AlbumSite& site, const SeenRequest& request) {
 
 void ServeAlbumSite(TestHttpServer& server, std::shared_ptr<const AlbumSite> site) {
   server.SetLatency(std::chrono::milliseconds(site->Options().latencyMs));
-  server.HandlePrefix("*", "/",
-                      [site](const SeenRequest& request) { return AlbumSiteReply(*site, request); });
+  server.HandlePrefix(
+      "*", "/", [site](const SeenRequest& request) { return AlbumSiteReply(*site, request); });
 }
 
 }  // namespace fenk::test
