@@ -99,8 +99,7 @@ void CqDoubanParser::SetParallelDownloads(int count) {
   m_nParallel = std::clamp(count, kMinParallelPhotos, kMaxParallelPhotos);
 }
 
-void CqDoubanParser::WalkAlbum(std::u16string_view address,
-                               const std::function<bool()>& stopAsked,
+void CqDoubanParser::WalkAlbum(std::u16string_view address, const std::function<bool()>& stopAsked,
                                const std::function<void(int)>& pageCounted) {
   AlbumWalk walk(*this, stopAsked, pageCounted);
   walk.Run(address);
@@ -207,7 +206,8 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
   if (!CreateAlbumFolder(title, entry.folder, entry.head)) {
     return entry;
   }
-  const std::string_view marker = page.kind == ALBUM_KIND_SITE ? kPhotoItemMarker : kPhotoWrapMarker;
+  const std::string_view marker =
+      page.kind == ALBUM_KIND_SITE ? kPhotoItemMarker : kPhotoWrapMarker;
   CollectPhotos(page.text, marker, {},
                 [&entry](const std::string& address) { entry.photos.push_back(address); });
   if (const std::optional<NextPageLink> link = FindNextLink(page.text, page.host, page.https)) {

@@ -1,66 +1,24 @@
 // The album walk with photos fetched several at a time: lines in page order whatever order the
 // photos arrive in, stops, the limit on transfers, connections kept, retries and pauses.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <future>
 #include <map>
 #include <mutex>
 #include <thread>
 
-#include "engine/DoubanThread.h"
-#include "engine/Notifications.h"
-#include "http/WinHttpClient.h"
-#include "platform/TextConvert.h"
-#include "tests/support/AlbumSite.h"
-#include "tests/support/AlbumSiteServer.h"
-#include "tests/support/RecordingNotifyTarget.h"
-#include "tests/support/TestEnvironment.h"
-#include "tests/support/TestHttpServer.h"
+#include "tests/engine/AlbumWalkFixture.h"
 
 namespace fenk {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::AlbumSite;
 using test::Reply;
 using test::SeenRequest;
 using test::SiteAlbum;
 using Lines = std::vector<std::string>;
-
-std::u16string W(const std::string& text) { return Utf8ToUtf16(text); }
-
-std::string Describe(const Notification& n) {
-  std::string text = std::to_string(n.message);
-  if (n.Text() != nullptr) {
-    text += " " + Utf16ToUtf8(*n.Text());
-  }
-  if (n.Folder() != nullptr) {
-    text += " " + Utf16ToUtf8(n.Folder()->title) + " -> " + Utf16ToUtf8(n.Folder()->folder);
-  }
-  if (n.message == WMU_DOWNLOAD_FINISHED) {
-    char word[16];
-    std::snprintf(word, sizeof word, " %08X", n.wParam);
-    text += word;
-  }
-  return text;
-}
-
-Lines Describe(const std::vector<Notification>& all) {
-  Lines lines;
-  for (const Notification& n : all) {
-    lines.push_back(Describe(n));
-  }
-  return lines;
-}
-
-std::string Finish(uint32_t word) {
-  return Describe(Notification{WMU_DOWNLOAD_FINISHED, word, {}});
-}
 
 // Something a server handler waits for, with a limit so a broken walk fails instead of hanging.
 struct Gate {
@@ -69,24 +27,14 @@ struct Gate {
   bool Wait() const { return open.wait_for(10s) == std::future_status::ready; }
 };
 
-class ParallelWalkTest : public testing::Test {
+class ParallelWalkTest : public AlbumWalkTest {
  protected:
   void SetUp() override {
     test::AlbumSiteOptions options;
     options.pages = 3;
     options.photosPerPage = 6;
-    options.photoWidth = 48;
-    options.photoHeight = 32;
-    m_site = std::make_shared<AlbumSite>(options);
-    test::ServeAlbumSite(m_server, m_site);
-    m_storage = test::MakeTempDir("storage");
-    CqDoubanParser& parser = m_worker.Parser();
-    parser.SetNotifyTarget(m_target);
-    ASSERT_TRUE(parser.SetStorageFolder(W(m_storage).c_str()));
-    const std::u16string proxy = W(m_server.ProxyText());
-    parser.SetProxy(proxy.c_str(), u"", u"");
-    parser.SetClientSetup([](WinHttpClient& client) { client.SetTimeouts(0, 5000, 5000, 5000); });
-    parser.SetPauseHook([this](std::chrono::milliseconds asked) {
+    StartSite(options);
+    m_worker.Parser().SetPauseHook([this](std::chrono::milliseconds asked) {
       std::lock_guard lock(m_mutex);
       m_asked.push_back(asked.count());
       return asked == m_worker.Parser().Politeness().refusalPause ? m_refusalPause : 1ms;
@@ -106,7 +54,7 @@ class ParallelWalkTest : public testing::Test {
                           });
   }
 
-  Lines Download(int parallel) {
+  Lines DownloadWith(int parallel) {
     m_worker.Parser().SetParallelDownloads(parallel);
     EXPECT_EQ(m_worker.Start(), 0);
     m_worker.Add(W(Album().Address()));
@@ -117,8 +65,8 @@ class ParallelWalkTest : public testing::Test {
 
   // The lines of the whole album when all goes well; `photoLines` replaces the one line of the
   // photos it names, `beforeFinish` comes before the finish words.
-  Lines AlbumLines(const std::map<std::string, Lines>& photoLines = {},
-                   const Lines& beforeFinish = {}) const {
+  Lines ExpectedLines(const std::map<std::string, Lines>& photoLines = {},
+                      const Lines& beforeFinish = {}) const {
     const SiteAlbum& album = Album();
     const std::string folder = m_storage + "/" + *album.title;
     Lines lines;
@@ -151,7 +99,7 @@ class ParallelWalkTest : public testing::Test {
   }
 
   bool PhotoWritten(const std::string& name) const {
-    return fs::exists(m_storage + "/" + *Album().title + "/" + name);
+    return std::filesystem::exists(m_storage + "/" + *Album().title + "/" + name);
   }
 
   std::vector<int64_t> Asked() {
@@ -168,19 +116,13 @@ class ParallelWalkTest : public testing::Test {
     }));
   }
 
-  test::TestHttpServer m_server;
-  std::shared_ptr<AlbumSite> m_site;
-  std::string m_storage;
-  std::shared_ptr<test::RecordingNotifyTarget> m_target =
-      std::make_shared<test::RecordingNotifyTarget>();
   std::mutex m_mutex;
   std::vector<int64_t> m_asked;  // pauses asked for, in milliseconds
   std::chrono::milliseconds m_refusalPause = 1ms;
-  CqDoubanThread m_worker;
 };
 
 TEST_F(ParallelWalkTest, OneParallelDownloadSendsTheRequestsOfTheSequentialWalk) {
-  EXPECT_EQ(Download(1), AlbumLines());
+  EXPECT_EQ(DownloadWith(1), ExpectedLines());
   const SiteAlbum& album = Album();
   Lines expected;
   for (size_t page = 0; page < album.pageAddresses.size(); ++page) {
@@ -223,7 +165,7 @@ TEST_F(ParallelWalkTest, NeverMoreTransfersAtOnceThanTheSettingAndEveryPhotoOnce
     m_server.ClearRequests();
     m_target = std::make_shared<test::RecordingNotifyTarget>();
     m_worker.Parser().SetNotifyTarget(m_target);
-    EXPECT_EQ(Download(parallel), AlbumLines()) << parallel;
+    EXPECT_EQ(DownloadWith(parallel), ExpectedLines()) << parallel;
     EXPECT_LE(peak.load(), parallel);
     EXPECT_GE(peak.load(), std::min(parallel, 2)) << parallel;
     EXPECT_EQ(m_server.RequestCount(), Album().pageAddresses.size() + Album().PhotoCount());
@@ -248,7 +190,7 @@ TEST_F(ParallelWalkTest, ProgressLinesKeepPageOrderWhenPhotosFinishOutOfOrder) {
     }
     return photo;
   });
-  EXPECT_EQ(Download(4), AlbumLines());
+  EXPECT_EQ(DownloadWith(4), ExpectedLines());
   EXPECT_TRUE(overtaken.load());
 }
 
@@ -326,9 +268,9 @@ TEST_F(ParallelWalkTest, BusyAnswersAreTriedAgainAfterGrowingPausesThatHonourRet
     const std::string& address = album.photoAddresses[page][index];
     return Lines{"2024 " + address, "2024 图片下载失败 (HTTP " + status + ") | " + address};
   };
-  EXPECT_EQ(Download(4), AlbumLines({{album.photoAddresses[0][2], failed("500", 0, 2)},
-                                     {album.photoAddresses[0][3], failed("503", 0, 3)}},
-                                    {"2024 有 2 张图片下载失败."}));
+  EXPECT_EQ(DownloadWith(4), ExpectedLines({{album.photoAddresses[0][2], failed("500", 0, 2)},
+                                            {album.photoAddresses[0][3], failed("503", 0, 3)}},
+                                           {"2024 有 2 张图片下载失败."}));
   EXPECT_EQ(RequestsFor(again), 3u);
   EXPECT_EQ(RequestsFor(broken), 3u);
   EXPECT_EQ(RequestsFor(tooLong), 1u);
@@ -361,10 +303,10 @@ TEST_F(ParallelWalkTest, ARefusalHoldsBackNewTransfersWithALineOfItsOwn) {
     return reply;
   });
   const std::string address = album.photoAddresses[0][0];
-  EXPECT_EQ(Download(4),
-            AlbumLines({{address,
-                         {"2024 服务器拒绝访问 (HTTP 403), 暂停 30 秒后继续 | " + address,
-                          "2024 " + address}}}));
+  EXPECT_EQ(DownloadWith(4),
+            ExpectedLines({{address,
+                            {"2024 服务器拒绝访问 (HTTP 403), 暂停 30 秒后继续 | " + address,
+                             "2024 " + address}}}));
   EXPECT_EQ(Asked(), std::vector<int64_t>{30000});
   EXPECT_TRUE(PhotoWritten(first));
   // Nothing at all went out during the pause; the refused photo came first after it, alone.
@@ -387,11 +329,11 @@ TEST_F(ParallelWalkTest, RefusalsBeyondTheAlbumsPausesFailTheirPhoto) {
     return PhotoName(request) == teapot ? Reply::Status(418) : photo;
   });
   const std::string& address = album.photoAddresses[0][2];
-  EXPECT_EQ(Download(4),
-            AlbumLines({{address,
-                         {"2024 服务器拒绝访问 (HTTP 418), 暂停 30 秒后继续 | " + address,
-                          "2024 " + address, "2024 图片下载失败 (HTTP 418) | " + address}}},
-                       {"2024 有 1 张图片下载失败."}));
+  EXPECT_EQ(DownloadWith(4),
+            ExpectedLines({{address,
+                            {"2024 服务器拒绝访问 (HTTP 418), 暂停 30 秒后继续 | " + address,
+                             "2024 " + address, "2024 图片下载失败 (HTTP 418) | " + address}}},
+                          {"2024 有 1 张图片下载失败."}));
   EXPECT_EQ(RequestsFor(teapot), 2u);  // tried once more after the one pause, then given up
 }
 
