@@ -102,6 +102,7 @@ void CMainFrame::ConfigureParser() {
   CqDoubanParser& parser = m_worker.Parser();
   // A folder that is refused leaves the one the parser had.
   parser.SetStorageFolder(m_settings.StorageFolder.c_str());
+  parser.SetParallelDownloads(m_settings.ParallelDownloads);
   if (m_settings.ProxyEnabled) {
     parser.SetProxy(m_settings.ProxyServer.c_str(), m_settings.ProxyUser.c_str(),
                     m_settings.ProxyPassword.c_str());

@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
 
 #include "catalogue/ProgramSettings.h"
 #include "ui/DialogUnits.h"
@@ -22,6 +24,7 @@ CSettingPageAlbum::CSettingPageAlbum(ProgramSettings& settings, QWidget* parent)
       m_settings(settings),
       m_editFolder(new QLineEdit(this)),
       m_btnChange(new QPushButton(QString::fromUtf8("更改"), this)),
+      m_spinParallel(new QSpinBox(this)),
       m_fnChooseFolder(ChooseFolder) {
   const DialogUnits du(*this);
   setFixedSize(du.Size(295, 136));
@@ -31,6 +34,12 @@ CSettingPageAlbum::CSettingPageAlbum(ProgramSettings& settings, QWidget* parent)
   m_btnChange->setObjectName(ControlObjectName(IDC_BUTTON_CHANGE));
   m_btnChange->setGeometry(du.Rect(255, 22, 33, 12));
   connect(m_btnChange, &QPushButton::clicked, this, &CSettingPageAlbum::OnChangeFolder);
+  PlaceLabel(*this, QString::fromUtf8("同时下载数"), du.Rect(7, 45, 49, 8));
+  m_spinParallel->setObjectName(ControlObjectName(IDC_SPIN_PARALLEL));
+  m_spinParallel->setGeometry(du.Rect(60, 43, 36, 12));
+  m_spinParallel->setRange(kMinParallelDownloads, kMaxParallelDownloads);
+  m_spinParallel->setToolTip(QString::fromUtf8("一个相册同时下载的图片数 (1 到 16)"));
+  connect(m_spinParallel, &QSpinBox::valueChanged, this, [this] { SetModified(); });
 }
 
 void CSettingPageAlbum::OnInitDialog() {
@@ -38,6 +47,11 @@ void CSettingPageAlbum::OnInitDialog() {
   m_editFolder->setEnabled(false);
   m_strFolder = QString::fromStdU16String(m_settings.StorageFolder);
   m_editFolder->setText(m_strFolder);
+  {
+    // Showing the stored count is not a change by the user.
+    const QSignalBlocker quiet(m_spinParallel);
+    m_spinParallel->setValue(ClampParallelDownloads(m_settings.ParallelDownloads));
+  }
 }
 
 void CSettingPageAlbum::OnChangeFolder() {
@@ -57,6 +71,7 @@ void CSettingPageAlbum::OnOK() {
   if (!m_strFolder.isEmpty()) {
     m_settings.StorageFolder = m_strFolder.toStdU16String();
   }
+  m_settings.ParallelDownloads = m_spinParallel->value();
 }
 
 }  // namespace fenk

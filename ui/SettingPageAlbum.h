@@ -1,4 +1,5 @@
-// The album page of the settings dialog: the folder the albums are stored in.
+// The album page of the settings dialog: the folder the albums are stored in and how many photos
+// of an album are downloaded at once.
 #pragma once
 
 #include <QString>
@@ -8,6 +9,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace fenk {
 
@@ -19,6 +21,7 @@ class CSettingPageAlbum : public CPropertyPage {
  public:
   static constexpr int IDC_EDIT_FOLDER = 1002;
   static constexpr int IDC_BUTTON_CHANGE = 1003;
+  static constexpr int IDC_SPIN_PARALLEL = 1004;
 
   // Lets the user pick an existing folder; an empty result means none was picked.
   using FolderChooser =
@@ -33,6 +36,7 @@ class CSettingPageAlbum : public CPropertyPage {
   const QString& ChosenFolder() const { return m_strFolder; }
   QLineEdit& FolderEdit() const { return *m_editFolder; }
   QPushButton& ChangeButton() const { return *m_btnChange; }
+  QSpinBox& ParallelBox() const { return *m_spinParallel; }
   void SetFolderChooser(FolderChooser choose) { m_fnChooseFolder = std::move(choose); }
 
  protected:
@@ -43,6 +47,7 @@ class CSettingPageAlbum : public CPropertyPage {
   QString m_strFolder;
   QLineEdit* m_editFolder;
   QPushButton* m_btnChange;
+  QSpinBox* m_spinParallel;
   FolderChooser m_fnChooseFolder;
 };
 

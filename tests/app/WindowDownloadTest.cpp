@@ -2,6 +2,7 @@
 // catalogue, the list and the view, known and invalid addresses, and the proxy setting.
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeWidgetItem>
 #include <filesystem>
@@ -222,6 +223,23 @@ TEST_F(WindowDownloadTest, AProxySwitchedOffInTheSettingsIsNotUsedThoughItsCrede
   EXPECT_EQ(requests[0].status, 200);
   EXPECT_EQ(frame.Worker().Parser().Proxy(), u"");
   EXPECT_EQ(frame.Worker().Parser().ProxyUser(), u"alice");
+}
+
+TEST_F(WindowDownloadTest, TheParallelDownloadsOfTheSettingsGoToTheNextDownload) {
+  HookedFrame& frame = OpenWindow();
+  EXPECT_EQ(frame.Settings().ParallelDownloads, 4);
+  frame.SetModalRunner([](QDialog& dialog) {
+    auto& sheet = dynamic_cast<COptionProertySheet&>(dialog);
+    sheet.AlbumPage().ParallelBox().setValue(1);
+    sheet.OkButton().click();
+    return sheet.result();
+  });
+  frame.Command(ID_SETTINGS)->trigger();
+  EXPECT_EQ(frame.Settings().ParallelDownloads, 1);
+  const SiteAlbum& album = m_site->AlbumOfKind(2);
+  ASSERT_TRUE(Download(album.Address()));
+  EXPECT_EQ(frame.Worker().Parser().ParallelDownloads(), 1);
+  EXPECT_EQ(Lines(), AlbumLines(album) << Completion(6) << Completion(6));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include "catalogue/AlbumManager.h"
@@ -28,6 +29,7 @@ ProgramSettings StoredSettings() {
   settings.SetProxyServer(3128, 0xC0A80114u);
   settings.ProxyUser = u"alice";
   settings.ProxyPassword = u"s3cret";
+  settings.ParallelDownloads = 6;
   return settings;
 }
 
@@ -39,6 +41,7 @@ void ExpectSame(const ProgramSettings& a, const ProgramSettings& b) {
   EXPECT_EQ(a.ProxyServer, b.ProxyServer);
   EXPECT_EQ(a.ProxyUser, b.ProxyUser);
   EXPECT_EQ(a.ProxyPassword, b.ProxyPassword);
+  EXPECT_EQ(a.ParallelDownloads, b.ParallelDownloads);
 }
 
 class SettingsDialogTest : public testing::Test {
@@ -119,6 +122,31 @@ TEST_F(SettingsDialogTest, ACancelledChooserChangesNothing) {
   EXPECT_FALSE(m_sheet->AlbumPage().IsModified());
   PressOk();
   ExpectSame(m_settings, StoredSettings());
+}
+
+TEST_F(SettingsDialogTest, TheParallelDownloadsBoxShowsTheStoredCountAndStoresItsOwnOnOk) {
+  QSpinBox& box = m_sheet->AlbumPage().ParallelBox();
+  EXPECT_EQ(box.value(), 6);
+  EXPECT_EQ(box.minimum(), 1);
+  EXPECT_EQ(box.maximum(), 16);
+  EXPECT_FALSE(m_sheet->AlbumPage().IsModified());  // showing the count is no change
+  box.setValue(40);                                 // typed past the end: the box holds 16
+  EXPECT_EQ(box.value(), 16);
+  EXPECT_TRUE(m_sheet->AlbumPage().IsModified());
+  EXPECT_EQ(m_settings.ParallelDownloads, 6);  // nothing before OK
+  PressOk();
+  EXPECT_TRUE(Accepted());
+  EXPECT_EQ(m_settings.ParallelDownloads, 16);
+  EXPECT_EQ(m_settings.StorageFolder, u"/photos/albums");
+}
+
+TEST_F(SettingsDialogTest, ACountOutsideTheRangeIsShownWithinIt) {
+  m_settings.ParallelDownloads = 0;
+  m_sheet = std::make_unique<COptionProertySheet>(m_settings);
+  m_sheet->show();
+  EXPECT_EQ(m_sheet->AlbumPage().ParallelBox().value(), 1);
+  m_sheet->reject();
+  EXPECT_EQ(m_settings.ParallelDownloads, 0);  // Cancel leaves even an odd value alone
 }
 
 TEST_F(SettingsDialogTest, OkWithoutOpeningTheConnectionPageKeepsTheProxy) {
