@@ -6,6 +6,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
+FUZZ_FLAGS   ?=
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
@@ -46,7 +47,7 @@ fuzz: setup
 	  -DCMAKE_CXX_COMPILER=clang++ -DFENK_BUILD_FUZZ=ON -DFENK_BUILD_UI=OFF -DFENK_BUILD_TESTS=OFF \
 	  $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run $(FUZZ_BUILD) $(FUZZ_TARGETS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_FLAGS="$(FUZZ_FLAGS)" bash fuzz/run $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
 bench:
 	@bash scripts/setup bench

@@ -54,17 +54,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(out.size() % kBlock == 0);
   }
 
-  // Whatever the bytes, their gzip and zlib forms inflate back to them.
+  // Whatever the bytes, their gzip and zlib forms inflate back to them; the input repeated past
+  // three output blocks, so whole blocks and a cut inside a later one are met too.
+  std::string repeated(bytes);
+  while (!bytes.empty() && repeated.size() < 3 * kBlock + 1) {
+    repeated += bytes;
+  }
   const int level = size == 0 ? 6 : data[0] % 10;
-  for (const int windowBits : {31, 15}) {
-    const std::string compressed = Compress(bytes, windowBits, level);
-    std::string whole;
-    Require(fenk::InflateGzipBody(compressed.data(), compressed.size(), whole) == Z_OK);
-    Require(whole == bytes);
-    // Cut inside the stream (the gzip trailer is 8 bytes, the zlib one 4).
-    const size_t trailer = windowBits == 31 ? 8 : 4;
-    if (compressed.size() > trailer + 1) {
-      CheckCut(bytes, compressed, (compressed.size() - trailer) * (size % 7 + 1) / 8);
+  for (const std::string_view original : {bytes, std::string_view(repeated)}) {
+    for (const int windowBits : {31, 15}) {
+      const std::string compressed = Compress(original, windowBits, level);
+      std::string whole;
+      Require(fenk::InflateGzipBody(compressed.data(), compressed.size(), whole) == Z_OK);
+      Require(whole == original);
+      // Cut inside the stream (the gzip trailer is 8 bytes, the zlib one 4).
+      const size_t trailer = windowBits == 31 ? 8 : 4;
+      if (compressed.size() > trailer + 1) {
+        CheckCut(original, compressed, (compressed.size() - trailer) * (size % 7 + 1) / 8);
+      }
     }
   }
   return 0;
