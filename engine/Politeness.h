@@ -11,8 +11,8 @@
 
 namespace fenk {
 
-// Tries of one photo, the first included.
-inline constexpr int kPhotoTryLimit = 3;
+// Tries of one photo: the first and up to three more.
+inline constexpr int kPhotoTryLimit = 4;
 
 struct PolitenessTimes {
   // Before the second try of a busy photo; doubled before each further try.

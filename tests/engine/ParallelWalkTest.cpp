@@ -237,7 +237,7 @@ TEST_F(ParallelWalkTest, AStopWithPhotosInFlightLetsThemEndAndStartsNothingNew) 
 TEST_F(ParallelWalkTest, BusyAnswersAreTriedAgainAfterGrowingPausesThatHonourRetryAfter) {
   const SiteAlbum& album = Album();
   const std::string& again = album.photoNames[0][1];     // 503 asking 5 s, 429, then the photo
-  const std::string& broken = album.photoNames[0][2];    // 500 every time
+  const std::string& broken = album.photoNames[0][2];    // 500 every time: four tries
   const std::string& tooLong = album.photoNames[0][3];   // asks for a day
   const std::string& pastDate = album.photoNames[1][0];  // a date gone by, then the photo
   AnswerPhotos([&](const SeenRequest& request, Reply photo) {
@@ -272,15 +272,15 @@ TEST_F(ParallelWalkTest, BusyAnswersAreTriedAgainAfterGrowingPausesThatHonourRet
                                             {album.photoAddresses[0][3], failed("503", 0, 3)}},
                                            {"2024 有 2 张图片下载失败."}));
   EXPECT_EQ(RequestsFor(again), 3u);
-  EXPECT_EQ(RequestsFor(broken), 3u);
+  EXPECT_EQ(RequestsFor(broken), 4u);
   EXPECT_EQ(RequestsFor(tooLong), 1u);
   EXPECT_EQ(RequestsFor(pastDate), 2u);
   EXPECT_TRUE(PhotoWritten(again));
   EXPECT_TRUE(PhotoWritten(pastDate));
   EXPECT_FALSE(PhotoWritten(broken));
   EXPECT_FALSE(PhotoWritten(tooLong));
-  // 5 s as asked, then 2 s; 1 s then 2 s; 1 s for the date gone by.
-  EXPECT_EQ(Asked(), (std::vector<int64_t>{1000, 1000, 2000, 2000, 5000}));
+  // 5 s as asked, then 2 s; 1 s, 2 s and 4 s; 1 s for the date gone by.
+  EXPECT_EQ(Asked(), (std::vector<int64_t>{1000, 1000, 2000, 2000, 4000, 5000}));
 }
 
 TEST_F(ParallelWalkTest, ARefusalHoldsBackNewTransfersWithALineOfItsOwn) {

@@ -53,7 +53,8 @@ TEST(PolitenessTest, PausesGrowAndYieldToALongerRetryAfterUpToALimit) {
   const PolitenessTimes times;  // 1 s first, 120 s at most
   EXPECT_EQ(RetryPause(times, 1, std::nullopt), milliseconds(1000));
   EXPECT_EQ(RetryPause(times, 2, std::nullopt), milliseconds(2000));
-  EXPECT_EQ(RetryPause(times, 3, std::nullopt), std::nullopt);  // three tries in all
+  EXPECT_EQ(RetryPause(times, 3, std::nullopt), milliseconds(4000));
+  EXPECT_EQ(RetryPause(times, 4, std::nullopt), std::nullopt);  // tried again three times
   EXPECT_EQ(RetryPause(times, 1, seconds(0)), milliseconds(1000));
   EXPECT_EQ(RetryPause(times, 1, seconds(30)), milliseconds(30000));
   EXPECT_EQ(RetryPause(times, 2, seconds(120)), milliseconds(120000));
