@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,8 +91,12 @@ class AlbumWalkTest : public testing::Test {
     return m_target->Snapshot();
   }
 
-  // The notifications one page of a site album gives when all goes well.
-  std::vector<std::string> PageLines(const test::SiteAlbum& album, size_t page) {
+  using PhotoLines = std::map<std::string, std::vector<std::string>>;
+
+  // The notifications one page of a site album gives when all goes well; `photoLines` replaces
+  // the one line of each photo it names.
+  std::vector<std::string> PageLines(const test::SiteAlbum& album, size_t page,
+                                     const PhotoLines& photoLines = {}) const {
     const std::string title = album.title.value_or("No Title");
     const std::string folder = m_storage + "/" + title;
     std::vector<std::string> lines;
@@ -100,7 +105,12 @@ class AlbumWalkTest : public testing::Test {
     }
     lines.push_back(Describe(MakeAlbumFolderNotification(W(title), W(folder))));
     for (const std::string& photo : album.photoAddresses[page]) {
-      lines.push_back("2024 " + photo);
+      const auto own = photoLines.find(photo);
+      if (own == photoLines.end()) {
+        lines.push_back("2024 " + photo);
+      } else {
+        lines.insert(lines.end(), own->second.begin(), own->second.end());
+      }
     }
     if (page + 1 < album.pageAddresses.size()) {
       // Odd pages link relatively, even pages absolutely.
@@ -115,12 +125,16 @@ class AlbumWalkTest : public testing::Test {
     return lines;
   }
 
-  std::vector<std::string> AlbumLines(const test::SiteAlbum& album) {
+  // The whole album's notifications; `beforeFinish` comes before the two finish words.
+  std::vector<std::string> AlbumLines(const test::SiteAlbum& album,
+                                      const PhotoLines& photoLines = {},
+                                      const std::vector<std::string>& beforeFinish = {}) const {
     std::vector<std::string> lines;
     for (size_t page = 0; page < album.pageAddresses.size(); ++page) {
-      const auto more = PageLines(album, page);
+      const auto more = PageLines(album, page, photoLines);
       lines.insert(lines.end(), more.begin(), more.end());
     }
+    lines.insert(lines.end(), beforeFinish.begin(), beforeFinish.end());
     const auto count = static_cast<int32_t>(album.PhotoCount());
     lines.push_back(Finish(AlbumFinishWord(count)));
     lines.push_back(Finish(StopFinishWord(count)));

@@ -65,37 +65,8 @@ class ParallelWalkTest : public AlbumWalkTest {
 
   // The lines of the whole album when all goes well; `photoLines` replaces the one line of the
   // photos it names, `beforeFinish` comes before the finish words.
-  Lines ExpectedLines(const std::map<std::string, Lines>& photoLines = {},
-                      const Lines& beforeFinish = {}) const {
-    const SiteAlbum& album = Album();
-    const std::string folder = m_storage + "/" + *album.title;
-    Lines lines;
-    for (size_t page = 0; page < album.pageAddresses.size(); ++page) {
-      lines.push_back("2026 " + *album.title);
-      lines.push_back(Describe(MakeAlbumFolderNotification(W(*album.title), W(folder))));
-      for (const std::string& photo : album.photoAddresses[page]) {
-        const auto own = photoLines.find(photo);
-        if (own == photoLines.end()) {
-          lines.push_back("2024 " + photo);
-        } else {
-          lines.insert(lines.end(), own->second.begin(), own->second.end());
-        }
-      }
-      if (page + 1 < album.pageAddresses.size()) {
-        std::string link = album.pageAddresses[page + 1];
-        if (page % 2 == 1) {
-          link = link.substr(link.find('/', 7));
-        }
-        lines.push_back("2024 >>> 翻页 | " + link);
-        lines.push_back("2028 " + album.pageAddresses[page + 1]);
-      }
-      lines.push_back("2029 " + album.pageAddresses[page]);
-    }
-    lines.insert(lines.end(), beforeFinish.begin(), beforeFinish.end());
-    const auto count = static_cast<uint32_t>(album.PhotoCount());
-    lines.push_back(Finish(count));
-    lines.push_back(Finish(0x80000000u | count));
-    return lines;
+  Lines ExpectedLines(const PhotoLines& photoLines = {}, const Lines& beforeFinish = {}) const {
+    return AlbumLines(Album(), photoLines, beforeFinish);
   }
 
   bool PhotoWritten(const std::string& name) const {
