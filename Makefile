@@ -3,6 +3,7 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
@@ -10,7 +11,7 @@ FUZZ_FLAGS   ?=
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup configure build run test test-asan fuzz bench format format-check clean
+.PHONY: all setup configure build run test test-asan test-tsan fuzz bench format format-check clean
 
 all: build
 
@@ -39,6 +40,16 @@ test-asan: setup
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The suite without the window under ThreadSanitizer: the worker, the parallel album walk, the
+# HTTP client and fenk-cli. (Qt is not built with it, so the window tests would only report
+# its insides.) Not part of `make test`.
+test-tsan: setup
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENK_SANITIZE_THREAD=ON \
+	  -DFENK_BUILD_UI=OFF $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS)
+	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp \
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Every fuzz target (or those in FUZZ_TARGETS) for FUZZ_SECONDS each, built with Clang in
 # $(FUZZ_BUILD). Not part of `make test`.

@@ -281,6 +281,7 @@ TEST_F(ParallelWalkTest, ARefusalHoldsBackNewTransfersWithALineOfItsOwn) {
   EXPECT_EQ(Asked(), std::vector<int64_t>{30000});
   EXPECT_TRUE(PhotoWritten(first));
   // Nothing at all went out during the pause; the refused photo came first after it, alone.
+  std::lock_guard lock(mutex);  // the server's threads wrote them
   ASSERT_FALSE(after.empty());
   for (const auto& at : after) {
     EXPECT_GE(at - refusedAt, m_refusalPause);
