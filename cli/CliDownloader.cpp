@@ -5,12 +5,18 @@
 
 #include "catalogue/AlbumManager.h"
 #include "catalogue/ProgramSettings.h"
+#include "engine/DoubanParser.h"
 #include "engine/FrontEndTexts.h"
 #include "engine/Notifications.h"
 #include "engine/TagUrl.h"
 #include "platform/TextConvert.h"
 
 namespace fenk {
+
+// The stored setting and the engine bring a count into the same range.
+static_assert(kMinParallelDownloads == kMinParallelPhotos &&
+              kMaxParallelDownloads == kMaxParallelPhotos &&
+              kDefaultParallelDownloads == kDefaultParallelPhotos);
 
 CliDownloader::CliDownloader(const CliOptions& options, CAlbumManager& catalogue,
                              ProgramSettings& settings, ConsoleReporter& reporter)

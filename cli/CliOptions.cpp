@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "catalogue/ProgramSettings.h"
+
 namespace fenk {
 namespace {
 
@@ -21,7 +23,8 @@ std::optional<int> ParseJobs(const std::string& text) {
   int jobs = 0;
   const char* last = text.data() + text.size();
   const auto [end, error] = std::from_chars(text.data(), last, jobs);
-  if (error != std::errc() || end != last || jobs < 1 || jobs > 16) {
+  if (error != std::errc() || end != last || jobs < kMinParallelDownloads ||
+      jobs > kMaxParallelDownloads) {
     return std::nullopt;
   }
   return jobs;
