@@ -98,12 +98,16 @@ void AlbumWalk::PhotoEnded(Page& page, size_t index, PhotoOutcome outcome) {
   const PolitenessTimes& times = m_parser.Politeness();
   switch (ClassifyAnswer(photo.last.status)) {
     case AnswerKind::Ordinary:
-      if (photo.last.status != 0) {
+      // Answers to requests sent before the server last asked for patience do not undo it.
+      if (photo.last.status != 0 && photo.slowDowns == m_nSlowDowns) {
         m_nWindow = std::min(m_nLimit, m_nWindow + 1);
       }
       break;
     case AnswerKind::Busy: {
-      m_nWindow = std::max(1, m_nWindow / 2);
+      if (photo.slowDowns == m_nSlowDowns) {
+        m_nWindow = std::max(1, m_nWindow / 2);
+        ++m_nSlowDowns;
+      }
       const auto pause = RetryPause(times, photo.tries, photo.last.retryAfter);
       if (pause && !Stopped()) {
         photo.notBefore = now + m_parser.ActualPause(*pause);
@@ -113,15 +117,18 @@ void AlbumWalk::PhotoEnded(Page& page, size_t index, PhotoOutcome outcome) {
     }
     case AnswerKind::Refused: {
       m_nWindow = 1;
+      ++m_nSlowDowns;
       bool pausing = now < m_pauseUntil;
-      if (!pausing && m_nPausesLeft > 0) {
+      if (!pausing && m_nPausesLeft > 0 && !Stopped()) {
         --m_nPausesLeft;
         pausing = true;
         m_pauseUntil = now + m_parser.ActualPause(times.refusalPause);
-        photo.before.push_back(MakeTextNotification(
-            WMU_DOWNLOAD_LOG,
-            RefusalPauseLine(photo.last.status, times.refusalPause, photo.address),
-            kLogLineCapacity));
+        // Said at once, ahead of the photo's own line, not when the pause is over.
+        m_sequence.Add(photo.place,
+                       MakeTextNotification(
+                           WMU_DOWNLOAD_LOG,
+                           RefusalPauseLine(photo.last.status, times.refusalPause, photo.address),
+                           kLogLineCapacity));
       }
       if (pausing && photo.tries < kPhotoTryLimit && !Stopped()) {
         photo.notBefore = m_pauseUntil;
@@ -136,11 +143,7 @@ void AlbumWalk::PhotoEnded(Page& page, size_t index, PhotoOutcome outcome) {
 void AlbumWalk::PhotoDone(Page& page, Photo& photo) {
   photo.state = Photo::State::Done;
   ++page.done;
-  std::vector<Notification> lines = std::move(photo.before);
-  for (Notification& line : m_parser.PhotoLines(photo.address, photo.last.failure)) {
-    lines.push_back(std::move(line));
-  }
-  m_sequence.Fill(photo.place, std::move(lines));
+  m_sequence.Fill(photo.place, m_parser.PhotoLines(photo.address, photo.last.failure));
 }
 
 bool AlbumWalk::Advance() {
@@ -153,7 +156,7 @@ bool AlbumWalk::Advance() {
   if (m_bEntered && !m_bScanStarted) {
     Page* scan = FindPage(m_nScan);
     if (stopped || scan->started == scan->photos.size()) {
-      FinishStarting(*scan);
+      FinishStarting(*scan, stopped);
       changed = true;
     }
   }
@@ -190,10 +193,10 @@ bool AlbumWalk::Advance() {
 
 void AlbumWalk::Enter(Page& page) {
   CqDoubanParser::PageEntry entry = m_parser.EnterPage(page.fetch);
-  m_sequence.Append(std::move(entry.head));
   m_bEntered = true;
   m_nScan = page.serial;
   if (entry.result < 0) {
+    m_sequence.Append(std::move(entry.head));
     page.state = Page::State::Done;
     m_bScanStarted = true;
     m_bEnded = true;
@@ -201,6 +204,7 @@ void AlbumWalk::Enter(Page& page) {
   }
   page.state = Page::State::Entered;
   m_bScanStarted = false;
+  page.head = std::move(entry.head);
   page.folder = std::move(entry.folder);
   page.tail = std::move(entry.tail);
   for (std::string& address : entry.photos) {
@@ -215,7 +219,23 @@ void AlbumWalk::Enter(Page& page) {
   }
 }
 
-void AlbumWalk::FinishStarting(Page& page) {
+void AlbumWalk::Begin(Page& page) {
+  if (!page.begun) {
+    page.begun = true;
+    m_sequence.Append(std::move(page.head));
+  }
+}
+
+void AlbumWalk::FinishStarting(Page& page, bool stopped) {
+  if (!page.begun && stopped) {
+    // Entered ahead while the page before it still downloaded, and stopped before its first
+    // photo: a one-at-a-time walk would have ended before this page, so nothing of it is said.
+    page.photos.clear();
+    page.state = Page::State::Done;
+    m_bScanStarted = true;
+    return;
+  }
+  Begin(page);
   // Photos never started (a stop came first) are not the page's: a one-at-a-time walk would not
   // have reached them.
   page.photos.resize(page.started);
@@ -285,6 +305,7 @@ bool AlbumWalk::StartNextPhoto(TransferThreads& threads, Clock::time_point now, 
   }
   Page* scan = m_bEntered && !m_bScanStarted ? FindPage(m_nScan) : nullptr;
   while (scan != nullptr && scan->started < scan->photos.size()) {
+    Begin(*scan);
     const size_t index = scan->started++;
     Photo& photo = scan->photos[index];
     photo.place = m_sequence.Hold();
@@ -302,6 +323,7 @@ bool AlbumWalk::StartNextPhoto(TransferThreads& threads, Clock::time_point now, 
 void AlbumWalk::StartPhoto(TransferThreads& threads, Page& page, size_t index) {
   Photo& photo = page.photos[index];
   photo.state = Photo::State::InFlight;
+  photo.slowDowns = m_nSlowDowns;
   ++photo.tries;
   ++m_nBusy;
   threads.Run([this, serial = page.serial, index, address = photo.address,

@@ -9,8 +9,11 @@
 //
 // Politeness: the walk starts with one transfer at a time and allows one more for every photo
 // answered, up to the parallel downloads; a busy answer halves that number and a refusal sets
-// it back to one. With one parallel download the requests go out exactly as a one-at-a-time
-// walk sends them.
+// it back to one, and answers to requests sent before either do not widen it again. With one
+// parallel download the requests go out exactly as a one-at-a-time walk sends them.
+//
+// A page entered ahead begins (its title and folder are said) only when its first photo starts:
+// a stop before that ends the album with the page before it, as a one-at-a-time walk would.
 #pragma once
 
 #include <chrono>
@@ -53,8 +56,8 @@ class AlbumWalk {
     uint64_t place = 0;  // its place in the sequence, taken when it first starts
     int tries = 0;
     Clock::time_point notBefore{};
+    uint64_t slowDowns = 0;  // the walk's slow-downs when its last try started
     PhotoOutcome last;
-    std::vector<Notification> before;  // pause lines, ahead of its progress line
   };
 
   struct Page {
@@ -62,6 +65,8 @@ class AlbumWalk {
     uint64_t serial = 0;
     State state = State::ToFetch;
     PageFetch fetch;
+    std::vector<Notification> head;  // title and folder, said when the page begins
+    bool begun = false;              // its head has gone into the sequence
     std::u16string folder;
     std::vector<Photo> photos;
     size_t started = 0;  // photos[0, started) have their places
@@ -88,7 +93,9 @@ class AlbumWalk {
   bool Advance();
   bool Dispatch(TransferThreads& threads);
   void Enter(Page& page);
-  void FinishStarting(Page& page);
+  // A page begins when its first photo takes a place, or when it has none.
+  void Begin(Page& page);
+  void FinishStarting(Page& page, bool stopped);
   bool PageFetchNow() const;
   bool AnyPhotoWaiting() const;
   // True when a transfer started; `took` also when a photo took its place without one.
@@ -112,8 +119,9 @@ class AlbumWalk {
   bool m_bScanStarted = false;  // every photo of that page has been started
   bool m_bEnded = false;        // no further page will be entered
   bool m_bStopped = false;
-  int m_nBusy = 0;    // transfers in flight
-  int m_nWindow = 1;  // transfers allowed at once now
+  int m_nBusy = 0;            // transfers in flight
+  int m_nWindow = 1;          // transfers allowed at once now
+  uint64_t m_nSlowDowns = 0;  // busy answers and refusals that narrowed the window
   Clock::time_point m_pauseUntil{};
   int m_nPausesLeft;
 

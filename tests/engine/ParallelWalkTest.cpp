@@ -80,6 +80,24 @@ class ParallelWalkTest : public AlbumWalkTest {
     return asked;
   }
 
+  // Starts the album, stops once every gate in `asked` has opened (the server holds those
+  // requests), then lets the server answer them; the lines of the whole walk.
+  Lines StopWhileHeld(int parallel, const std::vector<const Gate*>& asked, Gate& released) {
+    m_worker.Parser().SetParallelDownloads(parallel);
+    EXPECT_EQ(m_worker.Start(), 0);
+    m_worker.Add(W(Album().Address()));
+    for (const Gate* gate : asked) {
+      EXPECT_TRUE(gate->Wait());
+    }
+    auto stopped = std::async(std::launch::async, [&] { return m_worker.Stop(kInfinite); });
+    while (m_worker.IsStopped() == 0) {
+      std::this_thread::yield();
+    }
+    released.opened.set_value();
+    EXPECT_EQ(stopped.get(), 0);
+    return Describe(m_target->Snapshot());
+  }
+
   size_t RequestsFor(const std::string& name) const {
     const auto all = m_server.Requests();
     return static_cast<size_t>(std::count_if(all.begin(), all.end(), [&](const SeenRequest& r) {
@@ -261,14 +279,21 @@ TEST_F(ParallelWalkTest, ARefusalHoldsBackNewTransfersWithALineOfItsOwn) {
   std::mutex mutex;
   std::chrono::steady_clock::time_point refusedAt;
   std::vector<std::chrono::steady_clock::time_point> after;
+  bool saidBeforeTheRetry = false;
   m_server.HandlePrefix("*", "/", [&](const SeenRequest& request) {
     Reply reply = test::AlbumSiteReply(*m_site, request);
     std::lock_guard lock(mutex);
-    if (request.host == AlbumSite::kPhotoHost && PhotoName(request) == first &&
-        request.attempt == 1) {
+    const bool refused = request.host == AlbumSite::kPhotoHost && PhotoName(request) == first;
+    if (refused && request.attempt == 1) {
       reply = Reply::Status(403);
       refusedAt = std::chrono::steady_clock::now();
     } else if (refusedAt != std::chrono::steady_clock::time_point{}) {
+      if (refused) {
+        const Lines seen = Describe(m_target->Snapshot());
+        saidBeforeTheRetry = std::any_of(seen.begin(), seen.end(), [](const std::string& line) {
+          return line.find("服务器拒绝访问") != std::string::npos;
+        });
+      }
       after.push_back(std::chrono::steady_clock::now());
     }
     return reply;
@@ -282,6 +307,7 @@ TEST_F(ParallelWalkTest, ARefusalHoldsBackNewTransfersWithALineOfItsOwn) {
   EXPECT_TRUE(PhotoWritten(first));
   // Nothing at all went out during the pause; the refused photo came first after it, alone.
   std::lock_guard lock(mutex);  // the server's threads wrote them
+  EXPECT_TRUE(saidBeforeTheRetry) << "the pause is told when it begins, not when it ends";
   ASSERT_FALSE(after.empty());
   for (const auto& at : after) {
     EXPECT_GE(at - refusedAt, m_refusalPause);
@@ -307,6 +333,101 @@ TEST_F(ParallelWalkTest, RefusalsBeyondTheAlbumsPausesFailTheirPhoto) {
                              "2024 " + address, "2024 图片下载失败 (HTTP 418) | " + address}}},
                           {"2024 有 1 张图片下载失败."}));
   EXPECT_EQ(RequestsFor(teapot), 2u);  // tried once more after the one pause, then given up
+}
+
+// With two parallel downloads the next page is fetched and entered while the last two photos of
+// the first page are held; a stop then ends the album with the first page, as a walk that does
+// one thing at a time would, and nothing of the second page is said or fetched.
+TEST_F(ParallelWalkTest, AStopBeforeTheNextPagesFirstPhotoEndsWithThePageBefore) {
+  const SiteAlbum& album = Album();
+  Gate fifthAsked;
+  Gate sixthAsked;
+  Gate released;
+  AnswerPhotos([&](const SeenRequest& request, Reply photo) {
+    const std::string name = PhotoName(request);
+    if (name == album.photoNames[0][4] || name == album.photoNames[0][5]) {
+      (name == album.photoNames[0][4] ? fifthAsked : sixthAsked).opened.set_value();
+      released.Wait();
+    }
+    return photo;
+  });
+  Lines expected = PageLines(album, 0);
+  expected.push_back(Finish(6));
+  expected.push_back(Finish(0x80000006u));
+  EXPECT_EQ(StopWhileHeld(2, {&fifthAsked, &sixthAsked}, released), expected);
+  const auto requests = m_server.Requests();
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const SeenRequest& r) {
+    return "http://" + r.host + r.target == album.pageAddresses[1];
+  })) << "the second page was fetched ahead";
+  EXPECT_EQ(RequestsFor(album.photoNames[1][0]), 0u);
+}
+
+// A refusal that comes back after a stop fails its photo: no pause is announced that the walk
+// would never take.
+TEST_F(ParallelWalkTest, ARefusalAfterAStopFailsItsPhotoWithoutAPause) {
+  const SiteAlbum& album = Album();
+  Gate secondAsked;
+  Gate released;
+  AnswerPhotos([&](const SeenRequest& request, Reply photo) {
+    if (PhotoName(request) == album.photoNames[0][1]) {
+      secondAsked.opened.set_value();
+      released.Wait();
+      return Reply::Status(403);
+    }
+    return photo;
+  });
+  const std::string& refused = album.photoAddresses[0][1];
+  Lines expected = PageLines(album, 0);
+  // Title, folder, the first two photos, the failure; then the next-page lines and the end.
+  expected.erase(expected.begin() + 4, expected.begin() + 8);
+  expected.insert(expected.begin() + 4, "2024 图片下载失败 (HTTP 403) | " + refused);
+  expected.push_back("2024 有 1 张图片下载失败.");
+  expected.push_back(Finish(2));
+  expected.push_back(Finish(0x80000002u));
+  EXPECT_EQ(StopWhileHeld(1, {&secondAsked}, released), expected);
+  EXPECT_EQ(RequestsFor(album.photoNames[0][1]), 1u);
+  EXPECT_TRUE(Asked().empty());
+}
+
+// Photos already in flight when the server refuses one keep being answered during the pause;
+// those answers must not open the walk up again, so after the pause the refused photo goes out
+// alone, and the next request only once it has been answered.
+TEST_F(ParallelWalkTest, AnswersToEarlierRequestsDoNotUndoARefusal) {
+  const SiteAlbum& album = Album();
+  const std::string& refused = album.photoNames[0][3];
+  m_refusalPause = 150ms;
+  struct Seen {
+    std::chrono::steady_clock::time_point arrived;
+    std::chrono::steady_clock::time_point answered;
+  };
+  std::mutex mutex;
+  std::chrono::steady_clock::time_point refusedAt;
+  std::vector<Seen> after;
+  m_server.HandlePrefix("*", "/", [&](const SeenRequest& request) {
+    const auto arrived = std::chrono::steady_clock::now();
+    Reply reply = test::AlbumSiteReply(*m_site, request);
+    std::this_thread::sleep_for(15ms);  // long enough for several to overlap
+    std::lock_guard lock(mutex);
+    if (request.host == AlbumSite::kPhotoHost && PhotoName(request) == refused &&
+        request.attempt == 1) {
+      reply = Reply::Status(403);
+      refusedAt = std::chrono::steady_clock::now();
+    } else if (refusedAt != std::chrono::steady_clock::time_point{} &&
+               arrived >= refusedAt + m_refusalPause) {
+      // Sent after the pause (requests sent before the refusal was seen arrive within it).
+      after.push_back(Seen{arrived, std::chrono::steady_clock::now()});
+    }
+    return reply;
+  });
+  const std::string address = album.photoAddresses[0][3];
+  EXPECT_EQ(DownloadWith(4),
+            ExpectedLines({{address,
+                            {"2024 服务器拒绝访问 (HTTP 403), 暂停 30 秒后继续 | " + address,
+                             "2024 " + address}}}));
+  EXPECT_TRUE(PhotoWritten(refused));
+  std::lock_guard lock(mutex);
+  ASSERT_GE(after.size(), 2u);
+  EXPECT_GE(after[1].arrived, after[0].answered) << "the refused photo went out alone";
 }
 
 }  // namespace

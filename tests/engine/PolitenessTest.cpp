@@ -110,5 +110,32 @@ TEST(NotificationSequenceTest, APlaceFilledLateHoldsBackEveryLaterOne) {
   EXPECT_EQ(posted.size(), 5u);
 }
 
+TEST(NotificationSequenceTest, LinesAddedToAnOpenPlaceGoOutOnceTheEarlierOnesHave) {
+  std::vector<std::string> posted;
+  NotificationSequence sequence([&posted](Notification n) {
+    posted.push_back(Utf16ToUtf8(n.Text() != nullptr ? *n.Text() : u"-"));
+  });
+  auto line = [](const char16_t* text) {
+    return MakeTextNotification(WMU_DOWNLOAD_LOG, text, kLogLineCapacity);
+  };
+  const uint64_t first = sequence.Hold();
+  const uint64_t second = sequence.Hold();
+  sequence.Add(second, line(u"2 paused"));
+  EXPECT_TRUE(posted.empty());  // behind the first photo
+  sequence.Add(first, line(u"1 paused"));
+  EXPECT_EQ(posted, std::vector<std::string>{"1 paused"});
+  std::vector<Notification> one;
+  one.push_back(line(u"1"));
+  sequence.Fill(first, std::move(one));
+  EXPECT_EQ(posted, (std::vector<std::string>{"1 paused", "1", "2 paused"}));
+  EXPECT_FALSE(sequence.Drained());  // the second place is still open
+  std::vector<Notification> two;
+  two.push_back(line(u"2"));
+  sequence.Fill(second, std::move(two));
+  sequence.Add(second, line(u"late"));  // a closed place takes nothing more
+  EXPECT_EQ(posted, (std::vector<std::string>{"1 paused", "1", "2 paused", "2"}));
+  EXPECT_TRUE(sequence.Drained());
+}
+
 }  // namespace
 }  // namespace fenk
