@@ -38,7 +38,9 @@ constexpr uint32_t kWindowStopTimeoutMs = 5000;
 }  // namespace
 
 CMainFrame::CMainFrame(CFenkApp& app)
-    : m_app(app), m_pNotifyTarget(std::make_shared<CWindowNotifyTarget>(this)) {
+    : m_app(app),
+      m_pNotifyTarget(std::make_shared<CWindowNotifyTarget>(this)),
+      m_download(m_albumManager, m_pNotifyTarget, *this) {
   setObjectName(QStringLiteral("main-frame"));
   m_app.m_nAppLook = static_cast<uint32_t>(m_app.GetProfileInt(
       QLatin1String(kWorkspaceSection), QLatin1String(kAppLookEntry), kDefaultAppLook));
@@ -50,10 +52,7 @@ CMainFrame::CMainFrame(CFenkApp& app)
 CMainFrame::~CMainFrame() {
   // From here on a worker that is still running posts nowhere.
   m_pNotifyTarget->Detach();
-  // Past the wait the worker cuts its transfers short: it has ended when Stop returns, and so
-  // the stopping threads end promptly too.
-  m_worker.Stop(kWindowStopTimeoutMs);
-  m_stoppingThreads.JoinAll();
+  m_download.Shutdown(kWindowStopTimeoutMs);
   if (m_bCatalogueLoaded) {
     m_albumManager.Save();
   }
@@ -89,7 +88,6 @@ bool CMainFrame::OnCreate(CFenkDoc* document) {
   }
   connect(m_wndAlbumView, &CAlbumListView::albumSelected, this, &CMainFrame::OnAlbumSelected,
           Qt::DirectConnection);
-  m_worker.Parser().SetNotifyTarget(m_pNotifyTarget);
   EnableDownloadControls(false);
   OnUpdateCommandUI();
   return true;

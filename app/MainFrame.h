@@ -13,12 +13,10 @@
 #include <map>
 #include <memory>
 
-#include "app/DownloadRun.h"
-#include "app/StoppingThreads.h"
 #include "app/VisualManager.h"
 #include "catalogue/AlbumManager.h"
 #include "catalogue/ProgramSettings.h"
-#include "engine/DoubanThread.h"
+#include "engine/DownloadController.h"
 #include "platform/Notification.h"
 
 class QAction;
@@ -39,7 +37,7 @@ class COutputWnd;
 class CqExplorerToolBar;
 class CWindowNotifyTarget;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, private DownloadObserver {
   Q_OBJECT
 
  public:
@@ -56,7 +54,7 @@ class CMainFrame : public QMainWindow {
 
   // Idle: no download; Downloading: its album is being walked; Finishing: the album has ended
   // and the worker's stop has yet to report.
-  enum class DownloadState { Idle, Downloading, Finishing };
+  using DownloadState = DownloadController::State;
 
   // Reads the look id from the profile (default 215). The window is built by OnCreate.
   explicit CMainFrame(CFenkApp& app);
@@ -108,11 +106,11 @@ class CMainFrame : public QMainWindow {
   CFenkView* View() const { return m_pView; }
   CLockKeyIndicators& Indicators() const { return *m_pIndicators; }
   CDownloadProgress& Progress() const { return *m_pProgress; }
-  const AlbumInfo* PendingAlbum() const { return m_pPendingAlbum.get(); }
-  DownloadState GetDownloadState() const;
+  const AlbumInfo* PendingAlbum() const { return m_download.PendingAlbum(); }
+  DownloadState GetDownloadState() const { return m_download.GetState(); }
   CAlbumManager& AlbumManager() { return m_albumManager; }
   ProgramSettings& Settings() { return m_settings; }
-  CqDoubanThread& Worker() { return m_worker; }
+  CqDoubanThread& Worker() { return m_download.Worker(); }
   const CVisualManager& VisualManager() const { return m_visualManager; }
   NotifyTargetPtr NotifyTarget() const;
 
@@ -138,16 +136,12 @@ class CMainFrame : public QMainWindow {
   void EnableToolBarCustomizeButton(QToolBar& bar);
   QWidget* PaneOf(int id) const;
 
-  // The download handlers.
-  void OnDownloadLog(const Notification& notification);
-  void OnInvalidAlbumAddress();
-  void OnAlbumFolder(const Notification& notification);
-  void OnPageDone(const Notification& notification);
-  void OnDownloadFinished(uint32_t finishWord);
+  // What the download controller reports.
+  void OnEvent(const DownloadEvent& event) override;
+  void OnAlbumEnded(const AlbumResult& result) override;
+  void OnDownloadOver() override;
   // Asks about an address the catalogue knows; true to download it again.
   bool AskDownloadAgain(const QString& address, const AlbumInfo& known);
-  void ConfigureParser();
-  void StopOnOwnThread();
   void ShowAlbumFolder(const std::u16string& folder);
   // Start, stop and the address box as a download running (or not) allows them.
   void EnableDownloadControls(bool downloading);
@@ -156,11 +150,8 @@ class CMainFrame : public QMainWindow {
   // The settings before the catalogue, which keeps a reference to them.
   ProgramSettings m_settings;
   CAlbumManager m_albumManager{m_settings};
-  CqDoubanThread m_worker;
-  std::unique_ptr<AlbumInfo> m_pPendingAlbum;
   std::shared_ptr<CWindowNotifyTarget> m_pNotifyTarget;
-  CDownloadRun m_run;
-  CStoppingThreads m_stoppingThreads;
+  DownloadController m_download;
   bool m_bCatalogueLoaded = false;  // only a loaded catalogue is saved back
 
   // Bars, panes and view belong to the window as Qt children.

@@ -1,10 +1,9 @@
-// The main window's downloads: the start and stop commands, the engine's notifications and the
-// end of an album, which shows, lists and stores it.
+// The main window's downloads: the start and stop commands, and what the download controller
+// reports: lines, progress, and the end of an album, which shows and lists it.
 #include <QAction>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidgetItem>
-#include <optional>
 
 #include "app/Commands.h"
 #include "app/DownloadProgress.h"
@@ -13,8 +12,7 @@
 #include "app/ToolBarButtons.h"
 #include "engine/FrontEndTexts.h"
 #include "engine/Notifications.h"
-#include "engine/TagUrl.h"
-#include "platform/Trace.h"
+#include "platform/Overloaded.h"
 #include "ui/AlbumListView.h"
 #include "ui/FenkView.h"
 #include "ui/OutputWnd.h"
@@ -55,7 +53,7 @@ void CMainFrame::OnStartDownload() {
   if (box == nullptr) {
     return;
   }
-  if (m_run.RefusesStart(m_worker.IsStopped() == 0)) {
+  if (m_download.Busy()) {
     m_wndOutput->AppendLine(Q(BusyLine()));
     return;
   }
@@ -68,21 +66,11 @@ void CMainFrame::OnStartDownload() {
       return;
     }
   }
-  if (!m_pPendingAlbum) {
-    m_pPendingAlbum = std::make_unique<AlbumInfo>();
-  }
-  m_pPendingAlbum->RefURLs.clear();
-  m_pPendingAlbum->Name.clear();
   m_wndOutput->ClearLines();
-  ConfigureParser();
-  if (m_worker.Start() != 0) {
-    // No thread: nothing would ever end this download, so none begins.
-    Trace("CMainFrame::OnStartDownload | m_worker.Start failed\n");
-    m_pPendingAlbum.reset();
+  if (m_download.Start(address, DownloadSettingsOf(m_settings)) !=
+      DownloadController::StartResult::Started) {
     return;
   }
-  m_run.Begin();
-  m_worker.Add(address);
   m_pProgress->Begin(Q(address));
   EnableDownloadControls(true);
 }
@@ -98,116 +86,38 @@ bool CMainFrame::AskDownloadAgain(const QString& address, const AlbumInfo& known
   return answer == QMessageBox::Yes;
 }
 
-void CMainFrame::ConfigureParser() {
-  CqDoubanParser& parser = m_worker.Parser();
-  // A folder that is refused leaves the one the parser had.
-  parser.SetStorageFolder(m_settings.StorageFolder.c_str());
-  parser.SetParallelDownloads(m_settings.ParallelDownloads);
-  if (m_settings.ProxyEnabled) {
-    parser.SetProxy(m_settings.ProxyServer.c_str(), m_settings.ProxyUser.c_str(),
-                    m_settings.ProxyPassword.c_str());
-  } else {
-    parser.ClearProxy();
-  }
-}
-
-void CMainFrame::OnStopDownload() {
-  if (m_run.TakeStop(m_worker.IsStopped() == 0)) {
-    StopOnOwnThread();
-  }
-}
-
-void CMainFrame::StopOnOwnThread() {
-  if (!m_stoppingThreads.Launch([this] { m_worker.Stop(kInfinite); })) {
-    m_worker.Stop(kInfinite);  // no thread to be had: the window waits this once
-  }
-}
+void CMainFrame::OnStopDownload() { m_download.Stop(); }
 
 void CMainFrame::OnNotification(const Notification& notification) {
-  switch (notification.message) {
-    case WMU_DOWNLOAD_LOG:
-      OnDownloadLog(notification);
-      break;
-    case WMU_INVALID_ALBUM_ADDRESS:
-      OnInvalidAlbumAddress();
-      break;
-    case WMU_ALBUM_FOLDER:
-      OnAlbumFolder(notification);
-      break;
-    case WMU_NEXT_PAGE:
-      m_pProgress->NextPage();
-      break;
-    case WMU_PAGE_DONE:
-      OnPageDone(notification);
-      break;
-    case WMU_DOWNLOAD_FINISHED:
-      OnDownloadFinished(notification.wParam);
-      break;
-    default:
-      break;  // the title: its text goes with the event
-  }
+  m_download.Handle(notification);
 }
 
-void CMainFrame::OnDownloadLog(const Notification& notification) {
-  if (const std::u16string* line = notification.Text()) {
-    m_wndOutput->AppendLine(Q(*line));
-    if (IsPhotoLine(*line)) {
-      m_pProgress->PhotoDone();
+void CMainFrame::OnEvent(const DownloadEvent& event) {
+  for (const std::u16string& line : EventTexts(event)) {
+    m_wndOutput->AppendLine(Q(line));
+  }
+  std::visit(Overloaded{
+                 [this](const events::AlbumFolder& e) { m_pProgress->SetTitle(Q(e.title)); },
+                 [this](const events::PageTurned&) { m_pProgress->NextPage(); },
+                 [this](const events::PhotoSaved&) { m_pProgress->PhotoDone(); },
+                 [this](const events::PhotoFailed&) { m_pProgress->PhotoDone(); },
+                 [this](const events::PhotoSkipped&) { m_pProgress->PhotoDone(); },
+                 [](const auto&) {},
+             },
+             event);
+}
+
+void CMainFrame::OnAlbumEnded(const AlbumResult& result) {
+  if (result.recorded) {
+    if (result.added != nullptr) {
+      m_wndAlbumView->AddAlbum(result.added);
     }
-  }
-}
-
-void CMainFrame::OnInvalidAlbumAddress() {
-  m_wndOutput->AppendLine(Q(InvalidAddressLine()));
-  m_wndOutput->AppendLine(Q(FeedbackLine()));
-}
-
-void CMainFrame::OnAlbumFolder(const Notification& notification) {
-  const AlbumFolderRecord* record = notification.Folder();
-  if (record == nullptr || !m_pPendingAlbum) {
-    return;
-  }
-  m_pPendingAlbum->Name = record->title;
-  m_pPendingAlbum->Folder = record->folder;
-  m_pProgress->SetTitle(Q(record->title));
-}
-
-void CMainFrame::OnPageDone(const Notification& notification) {
-  if (const std::u16string* page = notification.Text(); page && m_pPendingAlbum) {
-    m_pPendingAlbum->RefURLs.push_back(*page);
-  }
-}
-
-void CMainFrame::OnDownloadFinished(uint32_t finishWord) {
-  const std::optional<uint32_t> word = m_run.Finish(finishWord);
-  if (!word) {
-    return;  // the stop of a download that is over, reported after a new one began
-  }
-  const bool empty = (*word & FINISH_FLAG_EMPTY) != 0;
-  if (!empty) {
-    m_wndOutput->AppendLine(Q(CompletionLine(*word)));
-  }
-  std::unique_ptr<AlbumInfo> album = std::move(m_pPendingAlbum);
-  if (!empty && album) {
-    const std::u16string folder = album->Folder;
-    if (const AlbumInfo* joined = m_albumManager.RecordDownload(std::move(album))) {
-      m_wndAlbumView->AddAlbum(joined);
-    }
-    ShowAlbumFolder(folder);
+    ShowAlbumFolder(result.folder);
   }
   EnableDownloadControls(false);
-  // Every album ends with the worker stopped; its stop reports here once more.
-  if (m_run.TakeStop(m_worker.IsStopped() == 0)) {
-    StopOnOwnThread();
-  }
 }
 
-CMainFrame::DownloadState CMainFrame::GetDownloadState() const {
-  if (!m_run.IsOpen()) {
-    return DownloadState::Idle;
-  }
-  return m_run.AlbumEnded() ? DownloadState::Finishing : DownloadState::Downloading;
-}
+void CMainFrame::OnDownloadOver() { EnableDownloadControls(false); }
 
 void CMainFrame::OnAlbumSelected(const AlbumInfo* album) {
   if (album != nullptr && m_pView != nullptr) {

@@ -1,58 +1,51 @@
 #include "cli/CliDownloader.h"
 
 #include <cstdlib>
-#include <thread>
 
 #include "catalogue/AlbumManager.h"
 #include "catalogue/ProgramSettings.h"
-#include "engine/DoubanParser.h"
+#include "cli/JsonEvents.h"
 #include "engine/FrontEndTexts.h"
-#include "engine/Notifications.h"
-#include "engine/TagUrl.h"
+#include "platform/Overloaded.h"
 #include "platform/TextConvert.h"
 
 namespace fenk {
 
-// The stored setting and the engine bring a count into the same range.
-static_assert(kMinParallelDownloads == kMinParallelPhotos &&
-              kMaxParallelDownloads == kMaxParallelPhotos &&
-              kDefaultParallelDownloads == kDefaultParallelPhotos);
-
 CliDownloader::CliDownloader(const CliOptions& options, CAlbumManager& catalogue,
                              ProgramSettings& settings, ConsoleReporter& reporter)
-    : m_options(options), m_catalogue(catalogue), m_settings(settings), m_reporter(reporter) {
-  m_worker.Parser().SetNotifyTarget(m_queue);
-}
+    : m_options(options),
+      m_settings(settings),
+      m_reporter(reporter),
+      m_controller(catalogue, m_queue, *this) {}
 
-CliDownloader::~CliDownloader() { m_worker.Stop(kInfinite); }
+CliDownloader::~CliDownloader() = default;
 
 void CliDownloader::Interrupt() {
   if (m_nInterrupts.fetch_add(1) > 0) {
-    m_worker.Parser().AbortTransfers();
+    m_controller.Abort();
   }
   m_queue->Wake();
 }
 
-void CliDownloader::ConfigureParser() {
-  CqDoubanParser& parser = m_worker.Parser();
-  const std::u16string storage =
-      m_options.storage ? Utf8ToUtf16(*m_options.storage) : m_settings.StorageFolder;
-  parser.SetStorageFolder(storage.c_str());
-  parser.SetParallelDownloads(m_options.jobs.value_or(m_settings.ParallelDownloads));
-  if (m_options.noProxy) {
-    parser.ClearProxy();
-  } else if (m_options.proxy) {
-    const char* password = std::getenv("FENK_PROXY_PASSWORD");
-    const std::u16string server = Utf8ToUtf16(*m_options.proxy);
-    const std::u16string user = Utf8ToUtf16(m_options.proxyUser.value_or(""));
-    const std::u16string secret = Utf8ToUtf16(password != nullptr ? password : "");
-    parser.SetProxy(server.c_str(), user.c_str(), secret.c_str());
-  } else if (m_settings.ProxyEnabled) {
-    parser.SetProxy(m_settings.ProxyServer.c_str(), m_settings.ProxyUser.c_str(),
-                    m_settings.ProxyPassword.c_str());
-  } else {
-    parser.ClearProxy();
+DownloadSettings CliDownloader::Settings() const {
+  DownloadSettings settings = DownloadSettingsOf(m_settings);
+  if (m_options.storage) {
+    settings.storageFolder = Utf8ToUtf16(*m_options.storage);
   }
+  if (m_options.jobs) {
+    settings.parallelDownloads = *m_options.jobs;
+  }
+  if (m_options.noProxy) {
+    settings.useProxy = false;
+  } else if (m_options.proxy) {
+    // The password only ever comes from the environment: a command line is visible to all.
+    const char* password = std::getenv("FENK_PROXY_PASSWORD");
+    settings.useProxy = true;
+    settings.proxyServer = Utf8ToUtf16(*m_options.proxy);
+    settings.proxyUser = Utf8ToUtf16(m_options.proxyUser.value_or(""));
+    settings.proxyPassword = Utf8ToUtf16(password != nullptr ? password : "");
+  }
+  return settings;
 }
 
 int CliDownloader::Run() {
@@ -61,7 +54,7 @@ int CliDownloader::Run() {
     if (m_nInterrupts.load() > 0) {
       break;
     }
-    allGood = DownloadAlbum(address) == Outcome::Photos && allGood;
+    allGood = DownloadAlbum(address) && allGood;
   }
   m_reporter.ClearProgress();
   if (m_nInterrupts.load() > 0) {
@@ -70,102 +63,56 @@ int CliDownloader::Run() {
   return allGood ? 0 : 1;
 }
 
-CliDownloader::Outcome CliDownloader::DownloadAlbum(const std::string& address) {
-  m_pPendingAlbum = std::make_unique<AlbumInfo>();
-  ConfigureParser();
+bool CliDownloader::DownloadAlbum(const std::string& address) {
+  m_result.reset();
   m_reporter.AlbumStarted();
   m_queue->Clear();
-  if (m_worker.Start() != 0) {
+  if (m_controller.Start(AnsiToWide(address), Settings()) !=
+      DownloadController::StartResult::Started) {
     m_reporter.Error("cannot start the download thread");
-    return Outcome::Failed;
+    return false;
   }
-  // Taken as typed into the address box: at most 1023 units.
-  m_worker.Add(tagURL::FromText(AnsiToWide(address)).View());
-
-  Outcome outcome = Outcome::Photos;
-  bool stopRequested = false;
-  for (;;) {
-    if (m_nInterrupts.load() > 0 && !stopRequested) {
-      stopRequested = true;
-      // Like the stop button: the worker is stopped on another thread while this one goes on
-      // showing what arrives, up to the album's finish.
-      m_stopper = std::thread([this] { m_worker.Stop(kInfinite); });
+  bool stopAsked = false;
+  while (m_controller.GetState() != DownloadController::State::Idle) {
+    if (m_nInterrupts.load() > 0 && !stopAsked) {
+      stopAsked = true;
+      // Like the stop button: the worker stops on another thread while this one goes on
+      // showing what arrives, up to the album's end.
+      m_controller.Stop();
     }
-    std::optional<Notification> next = m_queue->Pop(std::chrono::milliseconds(200));
-    if (next && Handle(*next, outcome)) {
-      break;
+    if (std::optional<Notification> next = m_queue->Pop(std::chrono::milliseconds(200))) {
+      m_controller.Handle(*next);
     }
   }
-  if (m_stopper.joinable()) {
-    m_stopper.join();
-  }
-  m_worker.Stop(kInfinite);
-  m_queue->Clear();
-  return outcome;
+  return m_result && m_result->Arrived();
 }
 
-bool CliDownloader::Handle(const Notification& notification, Outcome& outcome) {
-  switch (notification.message) {
-    case WMU_DOWNLOAD_LOG:
-      if (const std::u16string* line = notification.Text()) {
-        const bool failure = IsFailureLine(*line);
-        if (IsPageFailureLine(*line)) {
-          outcome = Outcome::Failed;
-        }
-        m_reporter.Line(*line, failure);
-        if (IsPhotoLine(*line)) {
-          m_reporter.PhotoDone();
-        }
-      }
-      return false;
-    case WMU_INVALID_ALBUM_ADDRESS:
-      outcome = Outcome::Failed;
-      m_reporter.Line(InvalidAddressLine(), true);
-      m_reporter.Line(FeedbackLine(), true);
-      return false;
-    case WMU_ALBUM_TITLE:
-      if (const std::u16string* title = notification.Text()) {
-        m_reporter.Title(*title);
-      }
-      return false;
-    case WMU_ALBUM_FOLDER:
-      if (const AlbumFolderRecord* record = notification.Folder(); record && m_pPendingAlbum) {
-        m_pPendingAlbum->Name = record->title;
-        m_pPendingAlbum->Folder = record->folder;
-      }
-      return false;
-    case WMU_PAGE_DONE:
-      if (const std::u16string* page = notification.Text(); page && m_pPendingAlbum) {
-        m_pPendingAlbum->RefURLs.push_back(*page);
-      }
-      m_reporter.PageDone();
-      return false;
-    case WMU_DOWNLOAD_FINISHED:
-      if ((notification.wParam & FINISH_FLAG_STOPPED) != 0) {
-        // Stopped before the walk began: the word holds an earlier album's count.
-        outcome = Outcome::Failed;
-        m_pPendingAlbum.reset();
-        return true;
-      }
-      if ((notification.wParam & FINISH_FLAG_EMPTY) != 0) {
-        outcome = Outcome::Failed;
-      }
-      FinishAlbum(notification.wParam);
-      return true;
-    default:
-      return false;
+void CliDownloader::OnEvent(const DownloadEvent& event) {
+  if (m_options.json) {
+    m_reporter.Json(JsonLine(EventJson(event, Worker().Parser().StorageFolder())));
+  } else if (!std::holds_alternative<events::Stopped>(event)) {
+    // The worker's stop after an album repeats its completion line in the window; here the
+    // album's end says it once.
+    for (const EventLine& line : EventLines(event)) {
+      m_reporter.Line(line.text, line.kind != EventLine::Kind::Progress);
+    }
   }
+  std::visit(Overloaded{
+                 [this](const events::AlbumTitle& e) { m_reporter.Title(e.title); },
+                 [this](const events::PageDone&) { m_reporter.PageDone(); },
+                 [this](const events::PhotoSaved&) { m_reporter.PhotoDone(); },
+                 [this](const events::PhotoFailed&) { m_reporter.PhotoDone(); },
+                 [this](const events::PhotoSkipped&) { m_reporter.PhotoDone(); },
+                 [](const auto&) {},
+             },
+             event);
 }
 
-void CliDownloader::FinishAlbum(uint32_t finishWord) {
-  if ((finishWord & FINISH_FLAG_EMPTY) == 0) {
-    m_reporter.Line(CompletionLine(finishWord), true);
+void CliDownloader::OnAlbumEnded(const AlbumResult& result) {
+  m_result = result;
+  if (m_options.json) {
+    m_reporter.Json(JsonLine(AlbumJson(result, Worker().Parser().StorageFolder())));
   }
-  std::unique_ptr<AlbumInfo> album = std::move(m_pPendingAlbum);
-  if ((finishWord & FINISH_FLAG_EMPTY) != 0 || !album) {
-    return;
-  }
-  m_catalogue.RecordDownload(std::move(album));
 }
 
 }  // namespace fenk

@@ -1,28 +1,28 @@
-// Downloads albums from the command line exactly as the window's start command does, and keeps
-// the catalogue as the window's finish does.
+// Downloads albums from the command line through the same download controller as the window,
+// and prints what it reports: the download information lines, or with --json one JSON object
+// for every event.
 #pragma once
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 
-#include "catalogue/AlbumInfo.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReporter.h"
 #include "cli/NotificationQueue.h"
-#include "engine/DoubanThread.h"
+#include "engine/DownloadController.h"
 
 namespace fenk {
 
 class CAlbumManager;
 struct ProgramSettings;
 
-class CliDownloader {
+class CliDownloader : private DownloadObserver {
  public:
   CliDownloader(const CliOptions& options, CAlbumManager& catalogue, ProgramSettings& settings,
                 ConsoleReporter& reporter);
-  ~CliDownloader();
+  ~CliDownloader() override;
 
   // Downloads every address in turn; gives the exit status.
   int Run();
@@ -32,26 +32,25 @@ class CliDownloader {
   void Interrupt();
 
   // The worker, for tests that shorten its time-outs.
-  CqDoubanThread& Worker() { return m_worker; }
+  CqDoubanThread& Worker() { return m_controller.Worker(); }
 
  private:
-  enum class Outcome { Photos, Failed };
+  // Whether the album arrived with photos.
+  bool DownloadAlbum(const std::string& address);
+  // The stored settings with this run's options over them.
+  DownloadSettings Settings() const;
 
-  Outcome DownloadAlbum(const std::string& address);
-  // Handles one notification; true when it ends the album.
-  bool Handle(const Notification& notification, Outcome& outcome);
-  void FinishAlbum(uint32_t finishWord);
-  void ConfigureParser();
+  void OnEvent(const DownloadEvent& event) override;
+  void OnAlbumEnded(const AlbumResult& result) override;
 
   const CliOptions& m_options;
-  CAlbumManager& m_catalogue;
-  ProgramSettings& m_settings;
+  const ProgramSettings& m_settings;
   ConsoleReporter& m_reporter;
   std::shared_ptr<NotificationQueue> m_queue = std::make_shared<NotificationQueue>();
-  CqDoubanThread m_worker;
-  std::unique_ptr<AlbumInfo> m_pPendingAlbum;
   std::atomic<int> m_nInterrupts{0};
-  std::thread m_stopper;
+  std::optional<AlbumResult> m_result;  // of the album downloaded last
+  // Declared last: it stops the worker before the members it reports to go.
+  DownloadController m_controller;
 };
 
 }  // namespace fenk

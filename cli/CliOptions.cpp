@@ -45,6 +45,7 @@ std::string CliUsage() {
          "  -j, --jobs N          fetch up to N photos at once for this run (1 to 16; the\n"
          "                        stored setting otherwise, 4 unless changed)\n"
          "  -q, --quiet           print only the completion line or what failed\n"
+         "      --json            print every event as one JSON object a line instead\n"
          "      --list            print the catalogue: name, folder, addresses\n"
          "  -h, --help            show this help\n"
          "      --version         show the version\n"
@@ -72,6 +73,8 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
       onlyAddresses = true;
     } else if (argument == "-q" || argument == "--quiet") {
       options.quiet = true;
+    } else if (argument == "--json") {
+      options.json = true;
     } else if (argument == "--list") {
       options.list = true;
     } else if (argument == "-h" || argument == "--help") {

@@ -10,6 +10,7 @@ namespace fenk {
 struct CliOptions {
   std::vector<std::string> addresses;
   bool quiet = false;
+  bool json = false;  // one JSON object per event on standard output
   bool list = false;
   bool help = false;
   bool version = false;

@@ -11,8 +11,13 @@ void ConsoleReporter::Line(std::u16string_view line, bool failure) {
   if (m_bQuiet && !failure) {
     return;
   }
+  Print(WideToAnsi(line));
+}
+
+void ConsoleReporter::Json(std::string_view line) { Print(line); }
+
+void ConsoleReporter::Print(std::string_view text) {
   ClearProgress();
-  const std::string text = WideToAnsi(line);
   std::fwrite(text.data(), 1, text.size(), m_out);
   std::fputc('\n', m_out);
   std::fflush(m_out);

@@ -14,6 +14,8 @@ class ConsoleReporter {
 
   // A line of the information pane; `failure` lines are printed in quiet mode too.
   void Line(std::u16string_view line, bool failure = false);
+  // One line of JSON, printed whatever the quiet mode.
+  void Json(std::string_view line);
   // A message of the program itself, on standard error.
   void Error(std::string_view message);
 
@@ -24,6 +26,7 @@ class ConsoleReporter {
   void ClearProgress();
 
  private:
+  void Print(std::string_view text);
   void DrawProgress();
 
   std::FILE* m_out;

@@ -6,6 +6,7 @@
 #include "engine/Notifications.h"
 #include "engine/TransferThreads.h"
 #include "http/WinHttpClient.h"
+#include "platform/TextConvert.h"
 
 namespace fenk {
 namespace {
@@ -22,7 +23,8 @@ AlbumWalk::AlbumWalk(CqDoubanParser& parser, std::function<bool()> stopAsked,
       m_fnPageCounted(std::move(pageCounted)),
       m_nLimit(parser.ParallelDownloads()),
       m_sequence([&parser](Notification notification) { parser.Post(std::move(notification)); }),
-      m_nPausesLeft(parser.Politeness().refusalPausesPerAlbum) {}
+      m_window(m_nLimit, parser.Politeness(),
+               [&parser](std::chrono::milliseconds asked) { return parser.ActualPause(asked); }) {}
 
 void AlbumWalk::Run(std::u16string_view address) {
   m_parser.CancelEvent().ResetEvent();
@@ -94,48 +96,17 @@ void AlbumWalk::PhotoEnded(Page& page, size_t index, PhotoOutcome outcome) {
   Photo& photo = page.photos[index];
   photo.last = std::move(outcome);
   photo.state = Photo::State::Waiting;
-  const Clock::time_point now = Clock::now();
-  const PolitenessTimes& times = m_parser.Politeness();
-  switch (ClassifyAnswer(photo.last.status)) {
-    case AnswerKind::Ordinary:
-      // Answers to requests sent before the server last asked for patience do not undo it.
-      if (photo.last.status != 0 && photo.slowDowns == m_nSlowDowns) {
-        m_nWindow = std::min(m_nLimit, m_nWindow + 1);
-      }
-      break;
-    case AnswerKind::Busy: {
-      if (photo.slowDowns == m_nSlowDowns) {
-        m_nWindow = std::max(1, m_nWindow / 2);
-        ++m_nSlowDowns;
-      }
-      const auto pause = RetryPause(times, photo.tries, photo.last.retryAfter);
-      if (pause && !Stopped()) {
-        photo.notBefore = now + m_parser.ActualPause(*pause);
-        return;
-      }
-      break;
-    }
-    case AnswerKind::Refused: {
-      m_nWindow = 1;
-      ++m_nSlowDowns;
-      bool pausing = now < m_pauseUntil;
-      if (!pausing && m_nPausesLeft > 0 && !Stopped()) {
-        --m_nPausesLeft;
-        pausing = true;
-        m_pauseUntil = now + m_parser.ActualPause(times.refusalPause);
-        // Said at once, ahead of the photo's own line, not when the pause is over.
-        m_sequence.Add(photo.place,
-                       MakeTextNotification(
-                           WMU_DOWNLOAD_LOG,
-                           RefusalPauseLine(photo.last.status, times.refusalPause, photo.address),
-                           kLogLineCapacity));
-      }
-      if (pausing && photo.tries < kPhotoTryLimit && !Stopped()) {
-        photo.notBefore = m_pauseUntil;
-        return;
-      }
-      break;
-    }
+  const TransferWindow::Verdict verdict = m_window.Take(
+      {photo.last.status, photo.tries, photo.last.retryAfter, photo.mark}, Clock::now(), Stopped());
+  if (verdict.pauseBegan) {
+    // Said at once, ahead of the photo's own line, not when the pause is over.
+    m_sequence.Add(photo.place, MakeEventNotification(events::RefusalPause{
+                                    AnsiToWide(photo.address), photo.last.status,
+                                    m_parser.Politeness().refusalPause}));
+  }
+  if (verdict.retryAt) {
+    photo.notBefore = *verdict.retryAt;
+    return;
   }
   PhotoDone(page, photo);
 }
@@ -143,7 +114,9 @@ void AlbumWalk::PhotoEnded(Page& page, size_t index, PhotoOutcome outcome) {
 void AlbumWalk::PhotoDone(Page& page, Photo& photo) {
   photo.state = Photo::State::Done;
   ++page.done;
-  m_sequence.Fill(photo.place, m_parser.PhotoLines(photo.address, photo.last.failure));
+  std::vector<Notification> lines;
+  lines.push_back(m_parser.PhotoEvent(photo.address, photo.last));
+  m_sequence.Fill(photo.place, std::move(lines));
 }
 
 bool AlbumWalk::Advance() {
@@ -249,11 +222,11 @@ bool AlbumWalk::Dispatch(TransferThreads& threads) {
     return false;
   }
   const Clock::time_point now = Clock::now();
-  if (now < m_pauseUntil) {
+  if (now < m_window.PausedUntil()) {
     return false;
   }
   bool changed = false;
-  while (m_nBusy < std::min(m_nWindow, m_nLimit)) {
+  while (m_nBusy < m_window.Allowed()) {
     Page* next = FindPage(m_bEntered ? m_nScan + 1 : 0);
     if (next != nullptr && next->state == Page::State::ToFetch && PageFetchNow()) {
       StartPageFetch(threads, *next);
@@ -275,7 +248,7 @@ bool AlbumWalk::PageFetchNow() const {
     return true;  // nothing else to do, as in a one-at-a-time walk
   }
   // Ahead of the photos only once the photo server has answered and there is room for both.
-  return m_nLimit > 1 && m_nWindow > 1;
+  return m_window.Widened();
 }
 
 bool AlbumWalk::AnyPhotoWaiting() const {
@@ -323,7 +296,7 @@ bool AlbumWalk::StartNextPhoto(TransferThreads& threads, Clock::time_point now, 
 void AlbumWalk::StartPhoto(TransferThreads& threads, Page& page, size_t index) {
   Photo& photo = page.photos[index];
   photo.state = Photo::State::InFlight;
-  photo.slowDowns = m_nSlowDowns;
+  photo.mark = m_window.Mark();
   ++photo.tries;
   ++m_nBusy;
   threads.Run([this, serial = page.serial, index, address = photo.address,
@@ -334,7 +307,8 @@ void AlbumWalk::StartPhoto(TransferThreads& threads, Page& page, size_t index) {
     try {
       ended.outcome = m_parser.FetchPhoto(client, address, folder);
     } catch (const std::exception&) {
-      ended.outcome = PhotoOutcome{u"请求失败", 0, std::nullopt};
+      ended.outcome = PhotoOutcome{};
+      ended.outcome.failure = u"请求失败";
     }
     Report(std::move(ended));
   });
@@ -384,8 +358,8 @@ bool AlbumWalk::Finished() const {
 void AlbumWalk::WaitForChange() {
   const Clock::time_point now = Clock::now();
   Clock::time_point wake = now + kStopPoll;
-  if (m_pauseUntil > now) {
-    wake = std::min(wake, m_pauseUntil);
+  if (m_window.PausedUntil() > now) {
+    wake = std::min(wake, m_window.PausedUntil());
   }
   for (const Page& page : m_pages) {
     for (size_t i = 0; i < page.started; ++i) {

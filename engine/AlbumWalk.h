@@ -7,10 +7,9 @@
 // been started, so the photos of two pages may be in flight together; their lines still come
 // page by page, each photo's where a one-at-a-time walk would have put it.
 //
-// Politeness: the walk starts with one transfer at a time and allows one more for every photo
-// answered, up to the parallel downloads; a busy answer halves that number and a refusal sets
-// it back to one, and answers to requests sent before either do not widen it again. With one
-// parallel download the requests go out exactly as a one-at-a-time walk sends them.
+// Politeness: how many transfers run at once, and when a photo is tried again, is the transfer
+// window's to say (engine/TransferWindow). With one parallel download the requests go out
+// exactly as a one-at-a-time walk sends them.
 //
 // A page entered ahead begins (its title and folder are said) only when its first photo starts:
 // a stop before that ends the album with the page before it, as a one-at-a-time walk would.
@@ -28,6 +27,7 @@
 
 #include "engine/DoubanParser.h"
 #include "engine/NotificationSequence.h"
+#include "engine/TransferWindow.h"
 
 namespace fenk {
 
@@ -56,7 +56,7 @@ class AlbumWalk {
     uint64_t place = 0;  // its place in the sequence, taken when it first starts
     int tries = 0;
     Clock::time_point notBefore{};
-    uint64_t slowDowns = 0;  // the walk's slow-downs when its last try started
+    uint64_t mark = 0;  // the transfer window's mark when its last try started
     PhotoOutcome last;
   };
 
@@ -119,11 +119,8 @@ class AlbumWalk {
   bool m_bScanStarted = false;  // every photo of that page has been started
   bool m_bEnded = false;        // no further page will be entered
   bool m_bStopped = false;
-  int m_nBusy = 0;            // transfers in flight
-  int m_nWindow = 1;          // transfers allowed at once now
-  uint64_t m_nSlowDowns = 0;  // busy answers and refusals that narrowed the window
-  Clock::time_point m_pauseUntil{};
-  int m_nPausesLeft;
+  int m_nBusy = 0;  // transfers in flight
+  TransferWindow m_window;
 
   std::mutex m_mutex;  // guards m_ended: transfer threads hand their results over through it
   std::condition_variable m_cv;

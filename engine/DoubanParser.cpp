@@ -7,7 +7,6 @@
 #include <ctime>
 
 #include "engine/AlbumWalk.h"
-#include "engine/FrontEndTexts.h"
 #include "engine/Notifications.h"
 #include "engine/PageParser.h"
 #include "engine/PathSafety.h"
@@ -45,10 +44,6 @@ bool LooksLikeHtml(const WinHttpClient& client) {
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   return head.starts_with("<!doctype html") || head.starts_with("<html");
-}
-
-Notification LogLine(std::u16string_view text) {
-  return MakeTextNotification(WMU_DOWNLOAD_LOG, text, kLogLineCapacity);
 }
 
 }  // namespace
@@ -96,7 +91,7 @@ void CqDoubanParser::SetProxy(const char16_t* server, const char16_t* user,
 }
 
 void CqDoubanParser::SetParallelDownloads(int count) {
-  m_nParallel = std::clamp(count, kMinParallelPhotos, kMaxParallelPhotos);
+  m_nParallel = std::clamp(count, kMinParallelDownloads, kMaxParallelDownloads);
 }
 
 void CqDoubanParser::WalkAlbum(std::u16string_view address, const std::function<bool()>& stopAsked,
@@ -185,13 +180,13 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
   PageEntry entry;
   switch (page.state) {
     case PageFetch::State::NoAlbum:
-      entry.head.push_back(Notification{WMU_INVALID_ALBUM_ADDRESS, 0, std::monostate{}});
+      entry.head.push_back(MakeEventNotification(events::InvalidAddress{page.address}));
       return entry;
     case PageFetch::State::Failed:
-      entry.head.push_back(LogLine(RequestFailureLine(page.address)));
+      entry.head.push_back(MakeEventNotification(events::PageFailed{page.address, 0}));
       return entry;
     case PageFetch::State::ErrorPage:
-      entry.head.push_back(LogLine(PageStatusLine(page.status, page.address)));
+      entry.head.push_back(MakeEventNotification(events::PageFailed{page.address, page.status}));
       return entry;
     case PageFetch::State::Fetched:
       break;
@@ -201,7 +196,7 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
   std::u16string title = u"No Title";
   if (std::optional<std::u16string> found = ExtractTitle(page.text)) {
     title = *found;
-    entry.head.push_back(MakeTextNotification(WMU_ALBUM_TITLE, title, kTitleCapacity));
+    entry.head.push_back(MakeEventNotification(events::AlbumTitle{title}));
   }
   if (!CreateAlbumFolder(title, entry.folder, entry.head)) {
     return entry;
@@ -211,12 +206,11 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
   CollectPhotos(page.text, marker, {},
                 [&entry](const std::string& address) { entry.photos.push_back(address); });
   if (const std::optional<NextPageLink> link = FindNextLink(page.text, page.host, page.https)) {
-    entry.tail.push_back(LogLine(NextPageLogLine(link->link)));
     entry.nextAddress = CutToCapacity(AnsiToWide(link->address), kPageAddressCapacity);
     entry.tail.push_back(
-        MakeTextNotification(WMU_NEXT_PAGE, entry.nextAddress, kPageAddressCapacity));
+        MakeEventNotification(events::PageTurned{ShownLink(link->link), entry.nextAddress}));
   }
-  entry.tail.push_back(MakeTextNotification(WMU_PAGE_DONE, page.address, kPageAddressCapacity));
+  entry.tail.push_back(MakeEventNotification(events::PageDone{page.address}));
   page.text.clear();
   page.text.shrink_to_fit();
   entry.result = 0;
@@ -230,7 +224,7 @@ bool CqDoubanParser::CreateAlbumFolder(std::u16string_view title, std::u16string
   if (::mkdir(Utf16ToUtf8(path).c_str(), 0777) != 0 && errno != EEXIST) {
     return false;
   }
-  lines.push_back(MakeAlbumFolderNotification(title, path));
+  lines.push_back(MakeEventNotification(events::AlbumFolder{std::u16string(title), path}));
   folder = path;
   return true;
 }
@@ -275,22 +269,28 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::FetchPhoto(std::unique_ptr<WinHttpC
   } else {
     const std::string name = address.substr(address.rfind('/') + 1);
     const std::u16string path = CutToCapacity(folder + u"/" + AnsiToWide(name), kPathCapacity);
-    if (!client->WriteBodyToFile(path)) {
+    if (client->WriteBodyToFile(path)) {
+      outcome.file = path;
+      outcome.bytes = client->BodyByteCount();
+    } else {
       outcome.failure = u"写入失败";
     }
   }
   return outcome;
 }
 
-std::vector<Notification> CqDoubanParser::PhotoLines(const std::string& address,
-                                                     const std::u16string& failure) {
-  std::vector<Notification> lines;
-  lines.push_back(LogLine(AnsiToWide(address)));
-  if (!failure.empty()) {
+Notification CqDoubanParser::PhotoEvent(const std::string& address, const PhotoOutcome& outcome) {
+  std::u16string shown = AnsiToWide(address);
+  if (!outcome.failure.empty()) {
     m_lFailedPhotos.fetch_add(1);
-    lines.push_back(LogLine(PhotoFailureLine(failure, AnsiToWide(address))));
+    return MakeEventNotification(
+        events::PhotoFailed{std::move(shown), outcome.failure, outcome.status});
   }
-  return lines;
+  if (!outcome.file.empty()) {
+    m_lSavedPhotos.fetch_add(1);
+    return MakeEventNotification(events::PhotoSaved{std::move(shown), outcome.file, outcome.bytes});
+  }
+  return MakeEventNotification(events::PhotoSkipped{std::move(shown)});
 }
 
 }  // namespace fenk

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/ProgramSettings.h"
 #include "engine/AlbumKind.h"
+#include "engine/DownloadEvent.h"
 #include "engine/Politeness.h"
 #include "platform/Event.h"
 #include "platform/Notification.h"
@@ -19,11 +21,6 @@
 namespace fenk {
 
 class WinHttpClient;
-
-// Photos of an album fetched at once.
-inline constexpr int kMinParallelPhotos = 1;
-inline constexpr int kMaxParallelPhotos = 16;
-inline constexpr int kDefaultParallelPhotos = 4;
 
 class CqDoubanParser {
  public:
@@ -43,7 +40,8 @@ class CqDoubanParser {
   void SetProxy(const char16_t* server, const char16_t* user, const char16_t* password);
   // A direct connection from the next page on; user and password stay stored.
   void ClearProxy() { m_strProxy.clear(); }
-  // How many transfers of one album run at once, brought into 1..16. With 1 the album is
+  // How many transfers of one album run at once, brought into the range of the setting
+  // (kMinParallelDownloads..kMaxParallelDownloads). With 1 the album is
   // fetched one request at a time, each page before its photos.
   void SetParallelDownloads(int count);
   int ParallelDownloads() const { return m_nParallel; }
@@ -73,8 +71,12 @@ class CqDoubanParser {
   void ClearAbort() { m_bAbort.store(false); }
   const std::atomic<bool>& AbortFlag() const { return m_bAbort; }
 
-  // Photos of the current album that were not written; the walk reports them at its end.
-  void BeginAlbum() { m_lFailedPhotos.store(0); }
+  // Photos of the current album written and not written; the walk reports them at its end.
+  void BeginAlbum() {
+    m_lSavedPhotos.store(0);
+    m_lFailedPhotos.store(0);
+  }
+  int32_t SavedPhotoCount() const { return m_lSavedPhotos.load(); }
   int32_t FailedPhotoCount() const { return m_lFailedPhotos.load(); }
 
   // Test seams. The client setup runs for every client before it sends (on the thread that
@@ -132,6 +134,8 @@ class CqDoubanParser {
     std::u16string failure;  // empty: written, or not attempted
     long status = 0;         // the answer's status; 0 without an answer
     std::optional<std::chrono::seconds> retryAfter;
+    std::u16string file;  // where it was written; empty when it was not
+    uint64_t bytes = 0;
   };
   // False for a photo that is never downloaded: no file name, an unsafe one, or no host.
   static bool PhotoNeedsTransfer(const std::string& address);
@@ -139,8 +143,8 @@ class CqDoubanParser {
   // only for a 2xx answer that is not an HTML page.
   PhotoOutcome FetchPhoto(std::unique_ptr<WinHttpClient>& client, const std::string& address,
                           const std::u16string& folder) const;
-  // The progress line of a photo, and its failure line when it was not written (counted).
-  std::vector<Notification> PhotoLines(const std::string& address, const std::u16string& failure);
+  // What became of a photo, told once it is done: saved, failed or skipped (counted).
+  Notification PhotoEvent(const std::string& address, const PhotoOutcome& outcome);
 
  private:
   bool CreateAlbumFolder(std::u16string_view title, std::u16string& folder,
@@ -152,11 +156,12 @@ class CqDoubanParser {
   std::u16string m_strStorageFolder;
   Event m_hCancelEvent{Event::Reset::Manual, false};
   std::atomic<bool> m_bAbort{false};
+  std::atomic<int32_t> m_lSavedPhotos{0};
   std::atomic<int32_t> m_lFailedPhotos{0};
   std::u16string m_strProxy;
   std::u16string m_strProxyUser;
   std::u16string m_strProxyPassword;
-  int m_nParallel = kDefaultParallelPhotos;
+  int m_nParallel = kDefaultParallelDownloads;
   PolitenessTimes m_politeness;
   std::function<void(WinHttpClient&)> m_clientSetup;
   std::function<std::chrono::milliseconds(std::chrono::milliseconds)> m_fnPauseHook;

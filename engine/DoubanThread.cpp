@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "engine/FrontEndTexts.h"
+#include "engine/DownloadEvent.h"
 #include "engine/Notifications.h"
-#include "platform/TextConvert.h"
 
 namespace fenk {
 
@@ -20,7 +19,7 @@ int CqDoubanThread::Stop(uint32_t timeoutMs) {
   m_parser.CancelEvent().Set();
   EndThread(timeoutMs);
   m_parser.ClearAbort();
-  m_parser.Post(MakeFinishNotification(StopFinishWord(m_lPhotoCount.load())));
+  m_parser.Post(MakeEventNotification(events::Stopped{LastCounts()}));
   FinishStop();
   return 0;
 }
@@ -37,6 +36,10 @@ void CqDoubanThread::Add(std::u16string_view address) {
   CWorkThread<tagURL>::Add(&item);
 }
 
+AlbumCounts CqDoubanThread::LastCounts() const {
+  return AlbumCounts{m_lPhotoCount.load(), m_parser.SavedPhotoCount(), m_parser.FailedPhotoCount()};
+}
+
 void CqDoubanThread::AbortInFlight() { m_parser.AbortTransfers(); }
 
 void CqDoubanThread::Process(const tagURL& item) {
@@ -45,11 +48,7 @@ void CqDoubanThread::Process(const tagURL& item) {
   m_parser.WalkAlbum(
       item.View(), [this] { return IsStopped() != 0; },
       [this](int photos) { m_lPhotoCount.fetch_add(photos); });
-  if (const int32_t failed = m_parser.FailedPhotoCount(); failed > 0) {
-    m_parser.Post(
-        MakeTextNotification(WMU_DOWNLOAD_LOG, FailedPhotosLine(failed), kLogLineCapacity));
-  }
-  m_parser.Post(MakeFinishNotification(AlbumFinishWord(m_lPhotoCount.load())));
+  m_parser.Post(MakeEventNotification(events::AlbumEnded{LastCounts()}));
 }
 
 }  // namespace fenk

@@ -17,7 +17,7 @@ class CqDoubanThread : public CWorkThread<tagURL> {
   ~CqDoubanThread() override;
 
   // Also cancels the album in progress (it ends after the photos in flight) and, once the
-  // thread has ended, posts WMU_DOWNLOAD_FINISHED with FINISH_FLAG_STOPPED.
+  // thread has ended, reports the stop (WMU_DOWNLOAD_FINISHED with FINISH_FLAG_STOPPED).
   int Stop(uint32_t timeoutMs) override;
 
   using CWorkThread<tagURL>::Add;
@@ -27,6 +27,8 @@ class CqDoubanThread : public CWorkThread<tagURL> {
 
   CqDoubanParser& Parser() { return m_parser; }
   int32_t PhotoCount() const { return m_lPhotoCount.load(); }
+  // What the album walked last came to.
+  AlbumCounts LastCounts() const;
 
  protected:
   // The album walk.

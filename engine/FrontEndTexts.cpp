@@ -2,9 +2,44 @@
 
 #include "engine/AlbumKind.h"
 #include "engine/Notifications.h"
+#include "platform/Overloaded.h"
 #include "platform/TextConvert.h"
 
 namespace fenk {
+namespace {
+
+constexpr size_t kRequestFailureCapacity = 512;
+
+std::u16string Number(long long value) { return Utf8ToUtf16(std::to_string(value)); }
+
+EventLine Progress(std::u16string text) {
+  return {CutToCapacity(text, kLogLineCapacity), EventLine::Kind::Progress};
+}
+EventLine Failure(std::u16string text) {
+  return {CutToCapacity(text, kLogLineCapacity), EventLine::Kind::Failure};
+}
+EventLine Result(std::u16string text) {
+  return {CutToCapacity(text, kLogLineCapacity), EventLine::Kind::Result};
+}
+
+std::u16string PageFailureLine(const events::PageFailed& e) {
+  if (e.status == 0) {
+    return CutToCapacity(u"发送 HTTP 请求失败,请检查网络及代理服务器设置 | URL: " + e.address,
+                         kRequestFailureCapacity);
+  }
+  return CutToCapacity(u"页面请求失败 (HTTP " + Number(e.status) + u") | URL: " + e.address,
+                       kRequestFailureCapacity);
+}
+
+std::u16string PhotoFailureLine(const events::PhotoFailed& e) {
+  return u"图片下载失败 (" + e.reason + u") | " + e.address;
+}
+
+std::u16string FailedPhotosLine(int32_t count) {
+  return u"有 " + Number(count) + u" 张图片下载失败.";
+}
+
+}  // namespace
 
 std::u16string FeedbackGroupAddress() {
   return u"http://www." + std::u16string(SiteDomain()) + u"/group/fenk/";
@@ -14,9 +49,12 @@ std::u16string AuthorPageAddress() {
   return u"http://www." + std::u16string(SiteDomain()) + u"/people/qm/";
 }
 
-std::u16string CompletionLine(uint32_t finishWord) {
-  const std::u16string count = Utf8ToUtf16(std::to_string(finishWord & FINISH_COUNT_MASK));
-  return u"下载完成. Fenk 为您下载了 " + count + u" 张图片.";
+std::u16string BusyLine() { return u"fenk 正在下载. 请等待当前相册下载完成后再开始新的下载. "; }
+
+std::u16string CompletionLine(int32_t found) {
+  // The count as the finish word carries it.
+  const uint32_t shown = static_cast<uint32_t>(found) & FINISH_COUNT_MASK;
+  return u"下载完成. Fenk 为您下载了 " + Number(shown) + u" 张图片.";
 }
 
 std::u16string InvalidAddressLine() { return u"检测到无效的相册地址(URL)."; }
@@ -25,51 +63,68 @@ std::u16string FeedbackLine() {
   return u"如遇到无法下载的相册地址,请到fenk小组反馈问题. " + FeedbackGroupAddress();
 }
 
-std::u16string BusyLine() { return u"fenk 正在下载. 请等待当前相册下载完成后再开始新的下载. "; }
-
-namespace {
-
-constexpr size_t kRequestFailureCapacity = 512;
-constexpr std::u16string_view kRequestFailure =
-    u"发送 HTTP 请求失败,请检查网络及代理服务器设置 | URL: ";
-constexpr std::u16string_view kPageStatus = u"页面请求失败 (HTTP ";
-constexpr std::u16string_view kPhotoFailure = u"图片下载失败 (";
-
-std::u16string Number(long value) { return Utf8ToUtf16(std::to_string(value)); }
-
-}  // namespace
-
-std::u16string RequestFailureLine(std::u16string_view pageAddress) {
-  return CutToCapacity(std::u16string(kRequestFailure) + std::u16string(pageAddress),
-                       kRequestFailureCapacity);
+std::u16string NextPageLine(std::u16string_view shownLink) {
+  return u">>> 翻页 | " + std::u16string(shownLink);
 }
 
-std::u16string PageStatusLine(long status, std::u16string_view pageAddress) {
-  return CutToCapacity(
-      std::u16string(kPageStatus) + Number(status) + u") | URL: " + std::u16string(pageAddress),
-      kRequestFailureCapacity);
+std::u16string RefusalPauseLine(long status, std::chrono::milliseconds pause,
+                                std::u16string_view photoAddress) {
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(pause).count();
+  return u"服务器拒绝访问 (HTTP " + Number(status) + u"), 暂停 " + Number(seconds) +
+         u" 秒后继续 | " + std::u16string(photoAddress);
 }
 
-std::u16string PhotoFailureLine(std::u16string_view reason, std::u16string_view photoAddress) {
-  return std::u16string(kPhotoFailure) + std::u16string(reason) + u") | " +
-         std::u16string(photoAddress);
+std::vector<EventLine> EventLines(const DownloadEvent& event) {
+  return std::visit(Overloaded{
+                        [](const events::InvalidAddress&) -> std::vector<EventLine> {
+                          return {Failure(InvalidAddressLine()), Failure(FeedbackLine())};
+                        },
+                        [](const events::PageFailed& e) -> std::vector<EventLine> {
+                          return {Failure(PageFailureLine(e))};
+                        },
+                        [](const events::PhotoSaved& e) -> std::vector<EventLine> {
+                          return {Progress(e.address)};
+                        },
+                        [](const events::PhotoFailed& e) -> std::vector<EventLine> {
+                          return {Progress(e.address), Failure(PhotoFailureLine(e))};
+                        },
+                        [](const events::PhotoSkipped& e) -> std::vector<EventLine> {
+                          return {Progress(e.address)};
+                        },
+                        [](const events::RefusalPause& e) -> std::vector<EventLine> {
+                          return {Progress(RefusalPauseLine(e.status, e.pause, e.address))};
+                        },
+                        [](const events::PageTurned& e) -> std::vector<EventLine> {
+                          return {Progress(NextPageLine(e.link))};
+                        },
+                        [](const events::AlbumEnded& e) {
+                          std::vector<EventLine> lines;
+                          if (e.counts.failed > 0) {
+                            lines.push_back(Failure(FailedPhotosLine(e.counts.failed)));
+                          }
+                          if (e.counts.found > 0) {
+                            lines.push_back(Result(CompletionLine(e.counts.found)));
+                          }
+                          return lines;
+                        },
+                        [](const events::Stopped& e) {
+                          std::vector<EventLine> lines;
+                          if (e.counts.found > 0) {
+                            lines.push_back(Result(CompletionLine(e.counts.found)));
+                          }
+                          return lines;
+                        },
+                        [](const auto&) { return std::vector<EventLine>{}; },
+                    },
+                    event);
 }
 
-std::u16string FailedPhotosLine(int32_t count) {
-  return u"有 " + Number(count) + u" 张图片下载失败.";
-}
-
-bool IsPageFailureLine(std::u16string_view line) {
-  return line.starts_with(kRequestFailure) || line.starts_with(kPageStatus);
-}
-
-bool IsFailureLine(std::u16string_view line) {
-  return IsPageFailureLine(line) || line.starts_with(kPhotoFailure) ||
-         (line.starts_with(u"有 ") && line.ends_with(u" 张图片下载失败."));
-}
-
-bool IsPhotoLine(std::u16string_view line) {
-  return line.starts_with(u"http://") || line.starts_with(u"https://");
+std::vector<std::u16string> EventTexts(const DownloadEvent& event) {
+  std::vector<std::u16string> texts;
+  for (EventLine& line : EventLines(event)) {
+    texts.push_back(std::move(line.text));
+  }
+  return texts;
 }
 
 }  // namespace fenk

@@ -1,9 +1,14 @@
-// Lines and addresses that both front ends show the user in the same words.
+// The words both front ends show. Every line of a download is made here from the event it
+// reports; nothing else composes a download line or looks into one.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/DownloadEvent.h"
 
 namespace fenk {
 
@@ -11,24 +16,35 @@ namespace fenk {
 std::u16string FeedbackGroupAddress();
 std::u16string AuthorPageAddress();
 
-// "下载完成. Fenk 为您下载了 %d 张图片." for the count of a finish word.
-std::u16string CompletionLine(uint32_t finishWord);
-// The two lines shown for an address of no album kind.
-std::u16string InvalidAddressLine();
-std::u16string FeedbackLine();
 // Shown when a download is asked for while one runs.
 std::u16string BusyLine();
 
-// Lines of the album walk that report what went wrong.
-std::u16string RequestFailureLine(std::u16string_view pageAddress);
-std::u16string PageStatusLine(long status, std::u16string_view pageAddress);
-std::u16string PhotoFailureLine(std::u16string_view reason, std::u16string_view photoAddress);
-std::u16string FailedPhotosLine(int32_t count);
-// Whether a line says that a page could not be had (the album ends there).
-bool IsPageFailureLine(std::u16string_view line);
-// Whether a line says that a page or a photo could not be had.
-bool IsFailureLine(std::u16string_view line);
-// Whether a line is the address of a photo whose download was attempted.
-bool IsPhotoLine(std::u16string_view line);
+// One line of the download information.
+struct EventLine {
+  enum class Kind {
+    Progress,  // what is going on
+    Failure,   // something could not be had
+    Result,    // what an album came to
+  };
+  std::u16string text;
+  Kind kind = Kind::Progress;
+
+  friend bool operator==(const EventLine&, const EventLine&) = default;
+};
+
+// The lines an event shows, in order (none for the events that show none: the title, the
+// folder, a page done, and the ends of an album in which nothing was found).
+std::vector<EventLine> EventLines(const DownloadEvent& event);
+
+// The lines' texts alone.
+std::vector<std::u16string> EventTexts(const DownloadEvent& event);
+
+// The single lines, for tests and for the few places that show one on its own.
+std::u16string CompletionLine(int32_t found);
+std::u16string InvalidAddressLine();
+std::u16string FeedbackLine();
+std::u16string NextPageLine(std::u16string_view shownLink);
+std::u16string RefusalPauseLine(long status, std::chrono::milliseconds pause,
+                                std::u16string_view photoAddress);
 
 }  // namespace fenk

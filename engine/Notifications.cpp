@@ -30,18 +30,4 @@ std::u16string CutToCapacity(std::u16string_view text, size_t capacity) {
   return std::u16string(text.substr(0, keep));
 }
 
-Notification MakeTextNotification(uint32_t message, std::u16string_view text, size_t capacity) {
-  return Notification{message, 0, CutToCapacity(text, capacity)};
-}
-
-Notification MakeAlbumFolderNotification(std::u16string_view title, std::u16string_view folder) {
-  return Notification{WMU_ALBUM_FOLDER, 0,
-                      AlbumFolderRecord{CutToCapacity(title, kTitleCapacity),
-                                        CutToCapacity(folder, kFolderPathCapacity)}};
-}
-
-Notification MakeFinishNotification(uint32_t finishWord) {
-  return Notification{WMU_DOWNLOAD_FINISHED, finishWord, std::monostate{}};
-}
-
 }  // namespace fenk

@@ -1,13 +1,11 @@
-// The notifications the download engine posts to the window, their payload capacities and
-// the finish word of an album.
+// The message numbers the download engine posts under, their payload capacities and the
+// finish word of an album.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "platform/Notification.h"
 
 namespace fenk {
 
@@ -40,9 +38,5 @@ uint32_t StopFinishWord(int32_t photoCount);
 // `text` up to its first NUL, cut to hold at most capacity - 1 units (never in the middle of a
 // surrogate pair).
 std::u16string CutToCapacity(std::u16string_view text, size_t capacity);
-
-Notification MakeTextNotification(uint32_t message, std::u16string_view text, size_t capacity);
-Notification MakeAlbumFolderNotification(std::u16string_view title, std::u16string_view folder);
-Notification MakeFinishNotification(uint32_t finishWord);
 
 }  // namespace fenk

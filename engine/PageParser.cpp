@@ -116,8 +116,8 @@ std::optional<NextPageLink> FindNextLink(std::string_view page, std::string_view
   return next;
 }
 
-std::u16string NextPageLogLine(std::string_view link) {
-  return u">>> 翻页 | " + AnsiToWide(link.substr(0, kLinkShownBytes));
+std::u16string ShownLink(std::string_view link) {
+  return AnsiToWide(link.substr(0, kLinkShownBytes));
 }
 
 }  // namespace fenk

@@ -35,8 +35,8 @@ struct NextPageLink {
 std::optional<NextPageLink> FindNextLink(std::string_view page, std::string_view host,
                                          bool pageIsHttps);
 
-// The ">>> 翻页 | %s" line for a next-page link: at most 500 bytes of the link are shown.
-std::u16string NextPageLogLine(std::string_view link);
+// The part of a next-page link that the page-turn line shows: at most its first 500 bytes.
+std::u16string ShownLink(std::string_view link);
 
 // Where the address text after the scheme begins: after the first "http://" or "https://",
 // whichever comes first; 0 when there is neither. `schemeAt` receives the scheme's position.

@@ -122,11 +122,4 @@ std::optional<std::string> HeaderValue(std::u16string_view headerText, std::stri
   return std::nullopt;
 }
 
-std::u16string RefusalPauseLine(long status, std::chrono::milliseconds pause,
-                                std::string_view photoAddress) {
-  const auto seconds = std::chrono::ceil<std::chrono::seconds>(pause).count();
-  return u"服务器拒绝访问 (HTTP " + Utf8ToUtf16(std::to_string(status)) + u"), 暂停 " +
-         Utf8ToUtf16(std::to_string(seconds)) + u" 秒后继续 | " + AnsiToWide(photoAddress);
-}
-
 }  // namespace fenk

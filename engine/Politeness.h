@@ -47,8 +47,4 @@ std::optional<std::chrono::milliseconds> RetryPause(const PolitenessTimes& times
 // raw header text; nullopt without one.
 std::optional<std::string> HeaderValue(std::u16string_view headerText, std::string_view name);
 
-// The line that tells a refusal pause, for the photo whose answer started it.
-std::u16string RefusalPauseLine(long status, std::chrono::milliseconds pause,
-                                std::string_view photoAddress);
-
 }  // namespace fenk

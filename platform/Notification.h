@@ -6,29 +6,23 @@
 // never handled releases its payload when it is destroyed.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <variant>
 
 namespace fenk {
-
-// The album folder in use: the title that named it and its full path.
-struct AlbumFolderRecord {
-  std::u16string title;
-  std::u16string folder;
-
-  friend bool operator==(const AlbumFolderRecord&, const AlbumFolderRecord&) = default;
-};
 
 struct Notification {
   uint32_t message = 0;
   uint32_t wParam = 0;
-  std::variant<std::monostate, std::u16string, AlbumFolderRecord> payload;
+  // What the sender put in; the receiver knows its type by the message.
+  std::any payload;
 
-  // The text payload, or null when the notification carries none.
-  const std::u16string* Text() const { return std::get_if<std::u16string>(&payload); }
-  const AlbumFolderRecord* Folder() const { return std::get_if<AlbumFolderRecord>(&payload); }
+  // The payload as a `T`, or null when it holds something else or nothing.
+  template <typename T>
+  const T* Payload() const {
+    return std::any_cast<T>(&payload);
+  }
 };
 
 // The receiver of notifications: the window posts them to its event loop, the command line

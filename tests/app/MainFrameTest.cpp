@@ -15,6 +15,7 @@
 #include "app/ToolBarButtons.h"
 #include "app/WindowNotifyTarget.h"
 #include "catalogue/AlbumManager.h"
+#include "engine/DownloadEvent.h"
 #include "engine/Notifications.h"
 #include "platform/TextConvert.h"
 #include "tests/app/AppFixture.h"
@@ -209,8 +210,7 @@ TEST_F(MainFrameTest, TheLayoutIsNotKeptFromOneRunToTheNext) {
 TEST_F(MainFrameTest, TheEngineNotifiesTheWindow) {
   CMainFrame& frame = Start();
   const int before = CNotificationEvent::LiveCount();
-  EXPECT_TRUE(frame.Worker().Parser().Post(
-      MakeTextNotification(WMU_DOWNLOAD_LOG, u"a line", kLogLineCapacity)));
+  EXPECT_TRUE(frame.Worker().Parser().Post(MakeEventNotification(events::PhotoSkipped{u"a line"})));
   EXPECT_EQ(CNotificationEvent::LiveCount(), before + 1);  // queued for the window
   QApplication::processEvents();
   EXPECT_EQ(CNotificationEvent::LiveCount(), before);  // delivered and released

@@ -24,11 +24,11 @@ class WindowDownloadLifecycleTest : public test::DownloadFixture {
     return lines;
   }
 
-  // The photo lines among the pane's lines.
+  // The photo lines among the pane's lines: a photo shows its address.
   int PhotoLines() {
     int count = 0;
     for (const QString& line : Lines()) {
-      count += IsPhotoLine(line.toStdU16String()) ? 1 : 0;
+      count += line.startsWith(QLatin1String("http://")) ? 1 : 0;
     }
     return count;
   }

@@ -9,6 +9,7 @@
 
 #include "app/MainFrame.h"
 #include "app/WindowNotifyTarget.h"
+#include "engine/DownloadEvent.h"
 #include "engine/Notifications.h"
 #include "tests/app/AppFixture.h"
 #include "ui/FenkDoc.h"
@@ -30,9 +31,8 @@ class Receiver : public QObject {
 };
 
 Notification Line(int thread, int index) {
-  return MakeTextNotification(WMU_DOWNLOAD_LOG,
-                              QStringLiteral("%1:%2").arg(thread).arg(index).toStdU16String(),
-                              kLogLineCapacity);
+  return Notification{WMU_DOWNLOAD_LOG, 0,
+                      QStringLiteral("%1:%2").arg(thread).arg(index).toStdU16String()};
 }
 
 TEST(WindowNotifyTargetTest, TheMessageNumbersAreQtEventTypes) {
@@ -43,7 +43,7 @@ TEST(WindowNotifyTargetTest, TheMessageNumbersAreQtEventTypes) {
   for (int type : {2023, 2035, 3023, int(QEvent::User)}) {
     EXPECT_FALSE(CNotificationEvent::IsNotificationType(type)) << type;
   }
-  const CNotificationEvent event(MakeFinishNotification(25));
+  const CNotificationEvent event(Notification{WMU_DOWNLOAD_FINISHED, 25, {}});
   EXPECT_EQ(event.type(), QEvent::Type(WMU_DOWNLOAD_FINISHED));
   EXPECT_EQ(event.Value().wParam, 25u);
   QEvent other(QEvent::User);
@@ -71,8 +71,9 @@ TEST(WindowNotifyTargetTest, PostsFromManyThreadsArriveInEachThreadsOrder) {
   ASSERT_EQ(receiver.received.size(), size_t(kThreads * kEach));
   std::vector<int> next(kThreads, 0);
   for (const Notification& notification : receiver.received) {
-    ASSERT_NE(notification.Text(), nullptr);
-    const QStringList parts = QString::fromStdU16String(*notification.Text()).split(':');
+    const std::u16string* text = notification.Payload<std::u16string>();
+    ASSERT_NE(text, nullptr);
+    const QStringList parts = QString::fromStdU16String(*text).split(':');
     const int thread = parts[0].toInt();
     EXPECT_EQ(parts[1].toInt(), next[thread]++);
   }
@@ -96,7 +97,8 @@ TEST(WindowNotifyTargetTest, EventsOfAReceiverThatIsGoneAreReleased) {
     Receiver receiver;
     CWindowNotifyTarget target(&receiver);
     for (int i = 0; i < 10; ++i) {
-      ASSERT_TRUE(target.Post(MakeAlbumFolderNotification(u"title", u"/photos/title")));
+      ASSERT_TRUE(
+          target.Post(MakeEventNotification(events::AlbumFolder{u"title", u"/photos/title"})));
     }
     EXPECT_EQ(CNotificationEvent::LiveCount(), live + 10);
     target.Detach();
@@ -124,10 +126,10 @@ TEST_F(WindowNotificationTest, TheWindowDispatchesEngineMessagesToItsHandler) {
   ProbeFrame frame(app);
   ASSERT_TRUE(frame.OnCreate(&document));
   CqDoubanParser& parser = frame.Worker().Parser();
-  EXPECT_TRUE(parser.Post(MakeTextNotification(WMU_DOWNLOAD_LOG, u"line", kLogLineCapacity)));
-  EXPECT_TRUE(parser.Post(MakeAlbumFolderNotification(u"t", u"/f")));
-  EXPECT_TRUE(parser.Post(MakeTextNotification(WMU_PAGE_DONE, u"https://a/", 1024)));
-  EXPECT_TRUE(parser.Post(MakeFinishNotification(FINISH_FLAG_EMPTY)));
+  EXPECT_TRUE(parser.Post(MakeEventNotification(events::PhotoSkipped{u"line"})));
+  EXPECT_TRUE(parser.Post(MakeEventNotification(events::AlbumFolder{u"t", u"/f"})));
+  EXPECT_TRUE(parser.Post(MakeEventNotification(events::PageDone{u"https://a/"})));
+  EXPECT_TRUE(parser.Post(MakeEventNotification(events::AlbumEnded{})));
   QEvent other(QEvent::Type(QEvent::User + 7));
   QApplication::sendEvent(&frame, &other);  // not an engine message: not dispatched
   QApplication::processEvents();

@@ -167,12 +167,11 @@ TEST_F(AlbumDriverTest, AStopDuringThePhotoScanFinishesThePhotoInFlightAndThePag
 
   const std::string title = *album.title;
   EXPECT_EQ(Describe(m_target->Snapshot()),
-            (std::vector<std::string>{
-                "2026 " + title,
-                Describe(MakeAlbumFolderNotification(W(title), W(m_storage + "/" + title))),
-                "2024 " + album.photoAddresses[0][0], "2024 >>> 翻页 | " + album.pageAddresses[1],
-                "2028 " + album.pageAddresses[1], "2029 " + album.Address(), Finish(1),
-                Finish(0x80000001u)}));
+            (std::vector<std::string>{"2026 " + title, FolderLine(title, m_storage + "/" + title),
+                                      "2024 " + album.photoAddresses[0][0],
+                                      "2024 >>> 翻页 | " + album.pageAddresses[1],
+                                      "2028 " + album.pageAddresses[1], "2029 " + album.Address(),
+                                      Finish(1), Finish(0x80000001u)}));
   EXPECT_EQ(m_server.RequestCount(), 2u);  // the first page and its first photo only
 }
 
@@ -184,9 +183,9 @@ TEST_F(AlbumDriverTest, AnAlbumThatLoopsBackIsWalkedUntilStopped) {
   m_worker.Add(W(album.Address()));
   ASSERT_TRUE(m_target->WaitForCount(WMU_PAGE_DONE, 5));
   m_worker.Stop(kInfinite);
-  const auto done = m_target->Texts(WMU_PAGE_DONE);
+  const auto done = EventsOf<events::PageDone>(m_target->Snapshot());
   for (size_t i = 0; i < done.size(); ++i) {
-    EXPECT_EQ(Utf16ToUtf8(done[i]), album.pageAddresses[i % 2]);
+    EXPECT_EQ(Utf16ToUtf8(done[i].address), album.pageAddresses[i % 2]);
   }
   EXPECT_EQ(m_target->Count(WMU_DOWNLOAD_FINISHED), 2u);
 }
@@ -210,13 +209,10 @@ TEST_F(AlbumDriverTest, TitlesNeverLeadOutOfTheStorageFolder) {
                                          "<img src=\"" + album.photoAddresses[0][0] +
                                          "\"></div></html>");
     Download(album.Address());
-    const auto folders = m_target->Snapshot();
-    const auto record = std::find_if(folders.begin(), folders.end(), [](const Notification& n) {
-      return n.message == WMU_ALBUM_FOLDER;
-    });
-    ASSERT_NE(record, folders.end()) << c.title;
-    EXPECT_EQ(Utf16ToUtf8(record->Folder()->folder), m_storage + "/" + c.folder);
-    EXPECT_EQ(Utf16ToUtf8(record->Folder()->title), c.title.substr(0, 300));
+    const auto folders = EventsOf<events::AlbumFolder>(m_target->Snapshot());
+    ASSERT_FALSE(folders.empty()) << c.title;
+    EXPECT_EQ(Utf16ToUtf8(folders[0].folder), m_storage + "/" + c.folder);
+    EXPECT_EQ(Utf16ToUtf8(folders[0].title), c.title.substr(0, 300));
     EXPECT_TRUE(fs::exists(m_storage + "/" + c.folder + "/" + album.photoNames[0][0]));
   }
   EXPECT_FALSE(fs::exists(fs::path(m_storage).parent_path().parent_path() / "escape"));

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "engine/DoubanThread.h"
+#include "engine/FrontEndTexts.h"
 #include "engine/Notifications.h"
 #include "http/WinHttpClient.h"
+#include "platform/Overloaded.h"
 #include "platform/TextConvert.h"
 #include "tests/support/AlbumSite.h"
 #include "tests/support/AlbumSiteServer.h"
@@ -26,33 +28,76 @@ namespace fenk {
 
 inline std::u16string W(const std::string& text) { return Utf8ToUtf16(text); }
 
-// One notification as text, so a whole sequence compares in one assertion.
-inline std::string Describe(const Notification& n) {
-  std::string text = std::to_string(n.message);
-  if (n.Text() != nullptr) {
-    text += " " + Utf16ToUtf8(*n.Text());
-  }
-  if (n.Folder() != nullptr) {
-    text += " " + Utf16ToUtf8(n.Folder()->title) + " -> " + Utf16ToUtf8(n.Folder()->folder);
-  }
-  if (n.message == WMU_DOWNLOAD_FINISHED) {
-    char word[16];
-    std::snprintf(word, sizeof word, " %08X", n.wParam);
-    text += word;
-  }
+inline std::string Finish(uint32_t word) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%u %08X", WMU_DOWNLOAD_FINISHED, word);
   return text;
 }
 
+inline std::string TitleLine(const std::string& title) {
+  return std::to_string(WMU_ALBUM_TITLE) + " " + title;
+}
+
+inline std::string FolderLine(const std::string& title, const std::string& folder) {
+  return std::to_string(WMU_ALBUM_FOLDER) + " " + title + " -> " + folder;
+}
+
+// Notifications as text, so a whole sequence compares in one assertion: each event under its
+// message number, with the lines the download information shows for it (under 2024) and its
+// data where it shows none. The page-turn line comes under 2024 before the next page's address,
+// and the lines of an album's end (not the completion, which the front end adds) before the
+// finish word.
 inline std::vector<std::string> Describe(const std::vector<Notification>& all) {
   std::vector<std::string> lines;
+  auto logLines = [&lines](const DownloadEvent& event, bool withResult) {
+    for (const EventLine& line : EventLines(event)) {
+      if (withResult || line.kind != EventLine::Kind::Result) {
+        lines.push_back("2024 " + Utf16ToUtf8(line.text));
+      }
+    }
+  };
   for (const Notification& n : all) {
-    lines.push_back(Describe(n));
+    const DownloadEvent* event = EventOf(n);
+    if (event == nullptr) {
+      lines.push_back(std::to_string(n.message) + " ?");
+      continue;
+    }
+    std::visit(
+        Overloaded{
+            [&](const events::InvalidAddress&) { lines.push_back("2025"); },
+            [&](const events::AlbumTitle& e) { lines.push_back(TitleLine(Utf16ToUtf8(e.title))); },
+            [&](const events::AlbumFolder& e) {
+              lines.push_back(FolderLine(Utf16ToUtf8(e.title), Utf16ToUtf8(e.folder)));
+            },
+            [&](const events::PageTurned& e) {
+              logLines(e, true);
+              lines.push_back("2028 " + Utf16ToUtf8(e.address));
+            },
+            [&](const events::PageDone& e) { lines.push_back("2029 " + Utf16ToUtf8(e.address)); },
+            [&](const events::AlbumEnded& e) {
+              logLines(e, false);
+              lines.push_back(Finish(n.wParam));
+            },
+            [&](const events::Stopped&) { lines.push_back(Finish(n.wParam)); },
+            [&](const auto& e) { logLines(e, true); },
+        },
+        *event);
   }
   return lines;
 }
 
-inline std::string Finish(uint32_t word) {
-  return Describe(Notification{WMU_DOWNLOAD_FINISHED, word, {}});
+// The events of one kind, in order.
+template <typename E>
+std::vector<E> EventsOf(const std::vector<Notification>& all) {
+  std::vector<E> found;
+  for (const Notification& n : all) {
+    if (const DownloadEvent* event = EventOf(n)) {
+      if (const E* e = std::get_if<E>(event)) {
+        found.push_back(*e);
+      }
+    }
+  }
+  return found;
 }
 
 inline std::vector<std::string> FilesIn(const std::string& folder) {
@@ -101,9 +146,9 @@ class AlbumWalkTest : public testing::Test {
     const std::string folder = m_storage + "/" + title;
     std::vector<std::string> lines;
     if (album.title) {
-      lines.push_back(Describe(MakeTextNotification(WMU_ALBUM_TITLE, W(title), 512)));
+      lines.push_back(TitleLine(title));
     }
-    lines.push_back(Describe(MakeAlbumFolderNotification(W(title), W(folder))));
+    lines.push_back(FolderLine(title, folder));
     for (const std::string& photo : album.photoAddresses[page]) {
       const auto own = photoLines.find(photo);
       if (own == photoLines.end()) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/DownloadEvent.h"
+
 namespace fenk {
 namespace {
 
@@ -26,10 +28,17 @@ TEST(NotificationsTest, FinishWords) {
 
 TEST(NotificationsTest, TextsAreCutToTheirCapacity) {
   const std::u16string long_text(2000, u'x');
-  EXPECT_EQ(MakeTextNotification(WMU_DOWNLOAD_LOG, long_text, kLogLineCapacity).Text()->size(),
-            1023u);
-  EXPECT_EQ(MakeTextNotification(WMU_ALBUM_TITLE, long_text, kTitleCapacity).Text()->size(), 511u);
-  EXPECT_EQ(*MakeTextNotification(WMU_PAGE_DONE, u"", kPageAddressCapacity).Text(), u"");
+  auto carried = [](DownloadEvent event) { return *EventOf(MakeEventNotification(event)); };
+  EXPECT_EQ(std::get<events::AlbumTitle>(carried(events::AlbumTitle{long_text})).title.size(),
+            511u);
+  const auto folder =
+      std::get<events::AlbumFolder>(carried(events::AlbumFolder{long_text, long_text}));
+  EXPECT_EQ(folder.title.size(), 511u);
+  EXPECT_EQ(folder.folder.size(), 1023u);
+  EXPECT_EQ(
+      std::get<events::PhotoSaved>(carried(events::PhotoSaved{long_text, u"f", 1})).address.size(),
+      1023u);
+  EXPECT_EQ(std::get<events::PageDone>(carried(events::PageDone{u""})).address, u"");
   EXPECT_EQ(CutToCapacity(std::u16string(u"ab\0cd", 5), 10), u"ab");
 
   // A surrogate pair straddling the cut is dropped whole.
@@ -37,13 +46,37 @@ TEST(NotificationsTest, TextsAreCutToTheirCapacity) {
   EXPECT_EQ(CutToCapacity(pair, kTitleCapacity), std::u16string(510, u'a'));
 }
 
-TEST(NotificationsTest, AlbumFolderRecordCarriesBothTexts) {
-  const Notification n = MakeAlbumFolderNotification(u"No Title", u"/photos/No Title");
-  EXPECT_EQ(n.message, WMU_ALBUM_FOLDER);
-  ASSERT_NE(n.Folder(), nullptr);
-  EXPECT_EQ(n.Folder()->title, u"No Title");
-  EXPECT_EQ(n.Folder()->folder, u"/photos/No Title");
-  EXPECT_EQ(n.Text(), nullptr);
+// Each event travels under the message number the window has always received it by; the two
+// ends carry their finish words.
+TEST(NotificationsTest, EventsTravelUnderTheirMessageNumbers) {
+  const struct {
+    DownloadEvent event;
+    uint32_t message;
+    uint32_t word;
+  } cases[] = {
+      {events::InvalidAddress{u"x"}, WMU_INVALID_ALBUM_ADDRESS, 0},
+      {events::PageFailed{u"x", 500}, WMU_DOWNLOAD_LOG, 0},
+      {events::AlbumTitle{u"t"}, WMU_ALBUM_TITLE, 0},
+      {events::AlbumFolder{u"t", u"/s/t"}, WMU_ALBUM_FOLDER, 0},
+      {events::PhotoSaved{u"a", u"/s/t/a", 3}, WMU_DOWNLOAD_LOG, 0},
+      {events::PhotoFailed{u"a", u"HTTP 404", 404}, WMU_DOWNLOAD_LOG, 0},
+      {events::PhotoSkipped{u"a"}, WMU_DOWNLOAD_LOG, 0},
+      {events::RefusalPause{u"a", 403, std::chrono::seconds(30)}, WMU_DOWNLOAD_LOG, 0},
+      {events::PageTurned{u"/p2", u"http://h/p2"}, WMU_NEXT_PAGE, 0},
+      {events::PageDone{u"http://h/p1"}, WMU_PAGE_DONE, 0},
+      {events::AlbumEnded{{25, 20, 5}}, WMU_DOWNLOAD_FINISHED, 0x00000019u},
+      {events::AlbumEnded{{0, 0, 0}}, WMU_DOWNLOAD_FINISHED, 0x40000000u},
+      {events::Stopped{{25, 25, 0}}, WMU_DOWNLOAD_FINISHED, 0x80000019u},
+      {events::Stopped{}, WMU_DOWNLOAD_FINISHED, 0xC0000000u},
+  };
+  for (const auto& c : cases) {
+    const Notification n = MakeEventNotification(c.event);
+    EXPECT_EQ(n.message, c.message) << c.event.index();
+    EXPECT_EQ(n.wParam, c.word) << c.event.index();
+    ASSERT_NE(EventOf(n), nullptr);
+    EXPECT_EQ(EventOf(n)->index(), c.event.index());
+  }
+  EXPECT_EQ(EventOf(Notification{WMU_DOWNLOAD_LOG, 0, std::u16string(u"text")}), nullptr);
 }
 
 }  // namespace

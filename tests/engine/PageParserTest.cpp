@@ -172,9 +172,8 @@ TEST(PageParserTest, NextPageLinks) {
 }
 
 TEST(PageParserTest, NextPageLineShowsAtMost500BytesOfTheLink) {
-  EXPECT_EQ(NextPageLogLine("/a?p=2"), u">>> 翻页 | /a?p=2");
-  const std::u16string line = NextPageLogLine(std::string(600, 'x'));
-  EXPECT_EQ(line, u">>> 翻页 | " + std::u16string(500, u'x'));
+  EXPECT_EQ(ShownLink("/a?p=2"), u"/a?p=2");
+  EXPECT_EQ(ShownLink(std::string(600, 'x')), std::u16string(500, u'x'));
 }
 
 TEST(PageParserTest, HostStartFindsEitherScheme) {

@@ -210,8 +210,7 @@ TEST_F(ParallelWalkTest, AStopWithPhotosInFlightLetsThemEndAndStartsNothingNew) 
 
   const std::string title = *album.title;
   EXPECT_EQ(Describe(m_target->Snapshot()),
-            (Lines{"2026 " + title,
-                   Describe(MakeAlbumFolderNotification(W(title), W(m_storage + "/" + title))),
+            (Lines{"2026 " + title, FolderLine(title, m_storage + "/" + title),
                    "2024 " + album.photoAddresses[0][0], "2024 " + album.photoAddresses[0][1],
                    "2024 " + album.photoAddresses[0][2],
                    "2024 >>> 翻页 | " + album.pageAddresses[1], "2028 " + album.pageAddresses[1],

@@ -72,20 +72,14 @@ TEST(PolitenessTest, HeaderValuesOfTheLastResponse) {
   EXPECT_EQ(HeaderValue(u"", "Retry-After"), std::nullopt);
 }
 
-TEST(PolitenessTest, ThePauseLineNamesStatusSecondsAndPhoto) {
-  EXPECT_EQ(Utf16ToUtf8(RefusalPauseLine(403, milliseconds(30000), "http://h/p/1.jpg")),
-            "服务器拒绝访问 (HTTP 403), 暂停 30 秒后继续 | http://h/p/1.jpg");
-  EXPECT_EQ(Utf16ToUtf8(RefusalPauseLine(418, milliseconds(1500), "x")),
-            "服务器拒绝访问 (HTTP 418), 暂停 2 秒后继续 | x");
-}
-
 TEST(NotificationSequenceTest, APlaceFilledLateHoldsBackEveryLaterOne) {
   std::vector<std::string> posted;
   NotificationSequence sequence([&posted](Notification n) {
-    posted.push_back(Utf16ToUtf8(n.Text() != nullptr ? *n.Text() : u"-"));
+    const std::u16string* text = n.Payload<std::u16string>();
+    posted.push_back(Utf16ToUtf8(text != nullptr ? *text : u"-"));
   });
   auto line = [](const char16_t* text) {
-    return MakeTextNotification(WMU_DOWNLOAD_LOG, text, kLogLineCapacity);
+    return Notification{WMU_DOWNLOAD_LOG, 0, std::u16string(text)};
   };
   sequence.Append(line(u"title"));
   const uint64_t first = sequence.Hold();
@@ -113,10 +107,11 @@ TEST(NotificationSequenceTest, APlaceFilledLateHoldsBackEveryLaterOne) {
 TEST(NotificationSequenceTest, LinesAddedToAnOpenPlaceGoOutOnceTheEarlierOnesHave) {
   std::vector<std::string> posted;
   NotificationSequence sequence([&posted](Notification n) {
-    posted.push_back(Utf16ToUtf8(n.Text() != nullptr ? *n.Text() : u"-"));
+    const std::u16string* text = n.Payload<std::u16string>();
+    posted.push_back(Utf16ToUtf8(text != nullptr ? *text : u"-"));
   });
   auto line = [](const char16_t* text) {
-    return MakeTextNotification(WMU_DOWNLOAD_LOG, text, kLogLineCapacity);
+    return Notification{WMU_DOWNLOAD_LOG, 0, std::u16string(text)};
   };
   const uint64_t first = sequence.Hold();
   const uint64_t second = sequence.Hold();

@@ -31,17 +31,6 @@ std::vector<uint32_t> RecordingNotifyTarget::Messages() const {
   return messages;
 }
 
-std::vector<std::u16string> RecordingNotifyTarget::Texts(uint32_t message) const {
-  std::lock_guard lock(m_mutex);
-  std::vector<std::u16string> texts;
-  for (const Notification& n : m_received) {
-    if (n.message == message && n.Text() != nullptr) {
-      texts.push_back(*n.Text());
-    }
-  }
-  return texts;
-}
-
 size_t RecordingNotifyTarget::Count(uint32_t message) const {
   std::lock_guard lock(m_mutex);
   return static_cast<size_t>(

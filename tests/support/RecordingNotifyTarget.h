@@ -18,8 +18,6 @@ class RecordingNotifyTarget : public NotifyTarget {
 
   std::vector<Notification> Snapshot() const;
   std::vector<uint32_t> Messages() const;
-  // The texts of the notifications with this message number, in order.
-  std::vector<std::u16string> Texts(uint32_t message) const;
   size_t Count(uint32_t message) const;
 
   // Waits until `done` holds for the recorded notifications, or `timeoutMs` passes.

@@ -1,11 +1,12 @@
-// Which download of the window a finish notification belongs to.
+// Which download a finish notification belongs to.
 //
-// Every download of the window is one run of the worker: its album walk reports its end, then
+// Every download is one run of the worker: its album walk reports its end, then
 // the worker's stop reports again. A new download may be started between the two (the stop has
 // been asked for, so the worker counts as stopped); the worker's Start then waits for that stop,
 // so its report is queued before anything of the new download. That report belongs to the run
 // that is over: if it were taken for the end of the new download, the new album would be cut
-// short and never recorded. This class keeps the window's books on its runs so that it is not.
+// short and never recorded. This class keeps the download controller's books on its runs so that
+// it is not.
 #pragma once
 
 #include <cstdint>

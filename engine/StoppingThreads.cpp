@@ -1,4 +1,4 @@
-#include "app/StoppingThreads.h"
+#include "engine/StoppingThreads.h"
 
 #include <system_error>
 

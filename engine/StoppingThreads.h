@@ -1,5 +1,5 @@
-// The window's short-lived stopping threads: each only stops the worker, so the window thread
-// never waits for a download. The window joins them when it goes, after its own stop of the
+// Short-lived stopping threads: each only stops the worker, so the front end's thread never
+// waits for a download. The controller joins them when it goes, after its own stop of the
 // worker, which lets them end promptly; none ever uses a worker that is gone.
 #pragma once
 

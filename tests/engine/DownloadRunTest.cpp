@@ -1,5 +1,5 @@
-// The window's books on its downloads: which finish report ends which download.
-#include "app/DownloadRun.h"
+// The download controller's books on its downloads: which finish report ends which download.
+#include "engine/DownloadRun.h"
 
 #include <gtest/gtest.h>
 

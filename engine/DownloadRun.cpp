@@ -1,4 +1,4 @@
-#include "app/DownloadRun.h"
+#include "engine/DownloadRun.h"
 
 #include "engine/Notifications.h"
 

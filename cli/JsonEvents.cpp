@@ -1,0 +1,111 @@
+#include "cli/JsonEvents.h"
+
+#include "platform/Overloaded.h"
+#include "platform/TextConvert.h"
+
+namespace fenk {
+namespace {
+
+using nlohmann::json;
+
+std::string U8(std::u16string_view text) { return Utf16ToUtf8(text); }
+
+// `path` below `storage` as a path relative to it; any other path whole. Album folders are
+// made as the storage folder, "/" and the name, so a storage folder given with a trailing "/"
+// gives two.
+std::string Relative(std::u16string_view path, std::u16string_view storage) {
+  while (storage.size() > 1 && storage.back() == u'/') {
+    storage.remove_suffix(1);
+  }
+  if (storage.empty() || !path.starts_with(storage) || path.size() <= storage.size() ||
+      path[storage.size()] != u'/') {
+    return U8(path);
+  }
+  std::u16string_view rest = path.substr(storage.size());
+  while (!rest.empty() && rest.front() == u'/') {
+    rest.remove_prefix(1);
+  }
+  return U8(rest);
+}
+
+// A status of 0 means no answer came.
+json Status(long status) { return status == 0 ? json(nullptr) : json(status); }
+
+json Counts(const char* type, const AlbumCounts& counts) {
+  return {
+      {"type", type}, {"found", counts.found}, {"saved", counts.saved}, {"failed", counts.failed}};
+}
+
+}  // namespace
+
+json EventJson(const DownloadEvent& event, std::u16string_view storage) {
+  return std::visit(
+      Overloaded{
+          [](const events::InvalidAddress& e) -> json {
+            return {{"type", "invalid_address"}, {"address", U8(e.address)}};
+          },
+          [](const events::PageFailed& e) -> json {
+            return {
+                {"type", "page_failed"}, {"address", U8(e.address)}, {"status", Status(e.status)}};
+          },
+          [](const events::AlbumTitle& e) -> json {
+            return {{"type", "album_title"}, {"title", U8(e.title)}};
+          },
+          [storage](const events::AlbumFolder& e) -> json {
+            return {{"type", "album_folder"},
+                    {"title", U8(e.title)},
+                    {"folder", Relative(e.folder, storage)}};
+          },
+          [storage](const events::PhotoSaved& e) -> json {
+            return {{"type", "photo_saved"},
+                    {"address", U8(e.address)},
+                    {"file", Relative(e.file, storage)},
+                    {"size", e.bytes}};
+          },
+          [](const events::PhotoFailed& e) -> json {
+            return {{"type", "photo_failed"},
+                    {"address", U8(e.address)},
+                    {"reason", U8(e.reason)},
+                    {"status", Status(e.status)}};
+          },
+          [](const events::PhotoSkipped& e) -> json {
+            return {{"type", "photo_skipped"}, {"address", U8(e.address)}};
+          },
+          [](const events::RefusalPause& e) -> json {
+            return {{"type", "refusal_pause"},
+                    {"address", U8(e.address)},
+                    {"status", e.status},
+                    {"seconds", std::chrono::ceil<std::chrono::seconds>(e.pause).count()}};
+          },
+          [](const events::PageTurned& e) -> json {
+            return {{"type", "page_turned"}, {"link", U8(e.link)}, {"address", U8(e.address)}};
+          },
+          [](const events::PageDone& e) -> json {
+            return {{"type", "page_done"}, {"address", U8(e.address)}};
+          },
+          [](const events::AlbumEnded& e) { return Counts("album_ended", e.counts); },
+          [](const events::Stopped& e) { return Counts("stopped", e.counts); },
+      },
+      event);
+}
+
+json AlbumJson(const AlbumResult& result, std::u16string_view storage) {
+  json pages = json::array();
+  for (const std::u16string& page : result.pages) {
+    pages.push_back(U8(page));
+  }
+  json album = Counts("album", result.counts);
+  album["address"] = U8(result.address);
+  album["title"] = U8(result.title);
+  album["folder"] = Relative(result.folder, storage);
+  album["storage"] = U8(storage);
+  album["pages"] = std::move(pages);
+  album["recorded"] = result.recorded;
+  return album;
+}
+
+std::string JsonLine(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace fenk

@@ -1,0 +1,67 @@
+#include "engine/DownloadEvent.h"
+
+#include "engine/Notifications.h"
+#include "platform/Overloaded.h"
+
+namespace fenk {
+namespace {
+
+// Texts travel in buffers of a fixed size: every receiver sees them cut the same way.
+void CutToCapacities(DownloadEvent& event) {
+  std::visit(
+      Overloaded{
+          [](events::InvalidAddress& e) {
+            e.address = CutToCapacity(e.address, kPageAddressCapacity);
+          },
+          [](events::PageFailed& e) { e.address = CutToCapacity(e.address, kPageAddressCapacity); },
+          [](events::AlbumTitle& e) { e.title = CutToCapacity(e.title, kTitleCapacity); },
+          [](events::AlbumFolder& e) {
+            e.title = CutToCapacity(e.title, kTitleCapacity);
+            e.folder = CutToCapacity(e.folder, kFolderPathCapacity);
+          },
+          [](events::PhotoSaved& e) { e.address = CutToCapacity(e.address, kLogLineCapacity); },
+          [](events::PhotoFailed& e) { e.address = CutToCapacity(e.address, kLogLineCapacity); },
+          [](events::PhotoSkipped& e) { e.address = CutToCapacity(e.address, kLogLineCapacity); },
+          [](events::RefusalPause& e) { e.address = CutToCapacity(e.address, kLogLineCapacity); },
+          [](events::PageTurned& e) { e.address = CutToCapacity(e.address, kPageAddressCapacity); },
+          [](events::PageDone& e) { e.address = CutToCapacity(e.address, kPageAddressCapacity); },
+          [](events::AlbumEnded&) {},
+          [](events::Stopped&) {},
+      },
+      event);
+}
+
+}  // namespace
+
+uint32_t MessageOf(const DownloadEvent& event) {
+  return std::visit(Overloaded{
+                        [](const events::InvalidAddress&) { return WMU_INVALID_ALBUM_ADDRESS; },
+                        [](const events::AlbumTitle&) { return WMU_ALBUM_TITLE; },
+                        [](const events::AlbumFolder&) { return WMU_ALBUM_FOLDER; },
+                        [](const events::PageTurned&) { return WMU_NEXT_PAGE; },
+                        [](const events::PageDone&) { return WMU_PAGE_DONE; },
+                        [](const events::AlbumEnded&) { return WMU_DOWNLOAD_FINISHED; },
+                        [](const events::Stopped&) { return WMU_DOWNLOAD_FINISHED; },
+                        [](const auto&) { return WMU_DOWNLOAD_LOG; },
+                    },
+                    event);
+}
+
+Notification MakeEventNotification(DownloadEvent event) {
+  CutToCapacities(event);
+  Notification notification;
+  notification.message = MessageOf(event);
+  if (const auto* ended = std::get_if<events::AlbumEnded>(&event)) {
+    notification.wParam = AlbumFinishWord(ended->counts.found);
+  } else if (const auto* stopped = std::get_if<events::Stopped>(&event)) {
+    notification.wParam = StopFinishWord(stopped->counts.found);
+  }
+  notification.payload = std::move(event);
+  return notification;
+}
+
+const DownloadEvent* EventOf(const Notification& notification) {
+  return notification.Payload<DownloadEvent>();
+}
+
+}  // namespace fenk

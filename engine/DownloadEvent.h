@@ -1,0 +1,115 @@
+// What happens in a download, as the engine tells it. Every notification the engine posts
+// carries one of these events with its data; the lines a user reads are made from the events in
+// one place (engine/EventLines), so nothing downstream ever reads meaning back out of a line.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "platform/Notification.h"
+
+namespace fenk {
+
+// What one album came to: photo entries found on the pages walked, photos written, photos
+// that could not be had.
+struct AlbumCounts {
+  int32_t found = 0;
+  int32_t saved = 0;
+  int32_t failed = 0;
+
+  friend bool operator==(const AlbumCounts&, const AlbumCounts&) = default;
+};
+
+namespace events {
+
+// The address asked for is of no album kind.
+struct InvalidAddress {
+  std::u16string address;
+};
+
+// A page could not be had; the album ends with it. `status` is the answer's status, 0 when no
+// answer came at all.
+struct PageFailed {
+  std::u16string address;
+  long status = 0;
+};
+
+// A page carried the album's title.
+struct AlbumTitle {
+  std::u16string title;
+};
+
+// The folder the album's photos go to, and the title that named it ("No Title" without one).
+struct AlbumFolder {
+  std::u16string title;
+  std::u16string folder;
+};
+
+// A photo was written to `file` (its full path), `bytes` long.
+struct PhotoSaved {
+  std::u16string address;
+  std::u16string file;
+  uint64_t bytes = 0;
+};
+
+// A photo could not be had; `status` is the last answer's status, 0 without one.
+struct PhotoFailed {
+  std::u16string address;
+  std::u16string reason;
+  long status = 0;
+};
+
+// A photo entry whose address names no file that could be written: nothing is fetched.
+struct PhotoSkipped {
+  std::u16string address;
+};
+
+// The photo server refused `address`; new transfers of the album wait for `pause`.
+struct RefusalPause {
+  std::u16string address;
+  long status = 0;
+  std::chrono::milliseconds pause{0};
+};
+
+// The album goes on at `address`; `link` is the link as the page wrote it.
+struct PageTurned {
+  std::u16string link;
+  std::u16string address;
+};
+
+// A page and all its photos are done.
+struct PageDone {
+  std::u16string address;
+};
+
+// The album's walk is over (its last page, a failed page or a stop).
+struct AlbumEnded {
+  AlbumCounts counts;
+};
+
+// The worker has stopped; `counts` are those of the album it walked last (none when it walked
+// none since it was made).
+struct Stopped {
+  AlbumCounts counts;
+};
+
+}  // namespace events
+
+using DownloadEvent = std::variant<events::InvalidAddress, events::PageFailed, events::AlbumTitle,
+                                   events::AlbumFolder, events::PhotoSaved, events::PhotoFailed,
+                                   events::PhotoSkipped, events::RefusalPause, events::PageTurned,
+                                   events::PageDone, events::AlbumEnded, events::Stopped>;
+
+// The notification that carries `event`: its message number, and for the two ends its finish
+// word, as the window has always received them.
+Notification MakeEventNotification(DownloadEvent event);
+
+// The event a notification carries, or null for one that carries none.
+const DownloadEvent* EventOf(const Notification& notification);
+
+// The message number an event travels under.
+uint32_t MessageOf(const DownloadEvent& event);
+
+}  // namespace fenk
