@@ -3,6 +3,8 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
 
 #include "tests/cli/ChildProcess.h"
 #include "tests/support/AlbumSite.h"
@@ -235,6 +237,89 @@ TEST_F(CliTest, TheJobsOptionSetsParallelDownloadsForOneRunOnly) {
   const CliRun missing = Run({"--jobs"});
   EXPECT_EQ(missing.errors.substr(0, missing.errors.find('\n')),
             "fenk-cli: option --jobs needs a value");
+}
+
+// --json: every line is one JSON object; what it says of the photos matches the files on disk,
+// and the album at its end adds them up.
+TEST_F(CliTest, JsonPrintsEveryEventWithCountsThatMatchTheFilesOnDisk) {
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  const std::string broken = album.photoAddresses[0][2];
+  m_server.Handle(std::string(AlbumSite::kPhotoHost), broken.substr(broken.find('/', 7)),
+                  [](const test::SeenRequest&) {
+                    test::Reply reply = test::Reply::Html("<html>gone</html>");
+                    reply.status = 404;
+                    return reply;
+                  });
+  const CliRun run = Download(album.Address(), {"--json", "-q"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  std::vector<nlohmann::json> events;
+  for (const std::string& line : run.lines) {
+    ASSERT_TRUE(nlohmann::json::accept(line)) << line;
+    events.push_back(nlohmann::json::parse(line));
+    ASSERT_TRUE(events.back().contains("type")) << line;
+  }
+  std::map<std::string, int> count;
+  for (const nlohmann::json& event : events) {
+    ++count[event["type"].get<std::string>()];
+    if (event["type"] == "photo_saved") {
+      const std::string file = m_storage + "/" + event["file"].get<std::string>();
+      ASSERT_TRUE(fs::exists(file)) << file;
+      EXPECT_EQ(fs::file_size(file), event["size"].get<uintmax_t>());
+      EXPECT_EQ(test::ReadFile(file), m_site->PhotoBytes(event["address"].get<std::string>()));
+    }
+    if (event["type"] == "photo_failed") {
+      EXPECT_EQ(event["address"], broken);
+      EXPECT_EQ(event["reason"], "HTTP 404");
+      EXPECT_EQ(event["status"], 404);
+    }
+  }
+  const std::string folder = m_storage + "/" + *album.title;
+  const auto files = static_cast<int>(std::distance(fs::directory_iterator(folder), {}));
+  EXPECT_EQ(count["photo_saved"], files);
+  EXPECT_EQ(count["photo_saved"], 5);
+  EXPECT_EQ(count["photo_failed"], 1);
+  EXPECT_EQ(count["page_done"], 2);
+  EXPECT_EQ(count["page_turned"], 1);
+  EXPECT_EQ(events.front(), (nlohmann::json{{"type", "album_title"}, {"title", *album.title}}));
+  EXPECT_EQ(events[1],
+            (nlohmann::json{
+                {"type", "album_folder"}, {"title", *album.title}, {"folder", *album.title}}));
+
+  ASSERT_GE(events.size(), 3u);
+  const nlohmann::json& ended = events.end()[-3];
+  EXPECT_EQ(ended,
+            (nlohmann::json{{"type", "album_ended"}, {"found", 6}, {"saved", 5}, {"failed", 1}}));
+  const nlohmann::json& albumEnd = events.end()[-2];
+  EXPECT_EQ(albumEnd["type"], "album");
+  EXPECT_EQ(albumEnd["address"], album.Address());
+  EXPECT_EQ(albumEnd["title"], *album.title);
+  EXPECT_EQ(albumEnd["folder"], *album.title);
+  EXPECT_EQ(albumEnd["storage"], m_storage);
+  EXPECT_EQ(albumEnd["pages"], (nlohmann::json{album.pageAddresses[0], album.pageAddresses[1]}));
+  EXPECT_EQ(albumEnd["found"], 6);
+  EXPECT_EQ(albumEnd["saved"], files);
+  EXPECT_EQ(albumEnd["failed"], 1);
+  EXPECT_EQ(albumEnd["recorded"], true);
+  EXPECT_EQ(events.back()["type"], "stopped");
+}
+
+TEST_F(CliTest, JsonOfAnInvalidAddressAndOfAFailedPage) {
+  const CliRun invalid = Download("http://www.example.com/photos/1/", {"--json"});
+  EXPECT_EQ(invalid.status, 1);
+  ASSERT_EQ(invalid.lines.size(), 4u);
+  EXPECT_EQ(nlohmann::json::parse(invalid.lines[0]),
+            (nlohmann::json{{"type", "invalid_address"},
+                            {"address", "http://www.example.com/photos/1/"}}));
+  EXPECT_EQ(nlohmann::json::parse(invalid.lines[2])["recorded"], false);
+
+  const CliRun refused =
+      Run({"--json", "-d", m_storage, "--proxy", "127.0.0.1:1", m_site->AlbumOfKind(1).Address()});
+  EXPECT_EQ(refused.status, 1);
+  ASSERT_FALSE(refused.lines.empty());
+  EXPECT_EQ(nlohmann::json::parse(refused.lines[0]),
+            (nlohmann::json{{"type", "page_failed"},
+                            {"address", m_site->AlbumOfKind(1).Address()},
+                            {"status", nullptr}}));
 }
 
 }  // namespace

@@ -1,0 +1,194 @@
+// The download controller as both front ends use it: the engine's notifications handed back on
+// the owner's thread, what it reports, the album it records, and the catalogue afterwards.
+#include "engine/DownloadController.h"
+
+#include <cstdlib>
+
+#include "catalogue/AlbumManager.h"
+#include "tests/engine/AlbumWalkFixture.h"
+
+namespace fenk {
+namespace {
+
+using test::Reply;
+using test::SeenRequest;
+using test::SiteAlbum;
+using State = DownloadController::State;
+
+// Records what the controller reports, with the controller's state at each report.
+class RecordingObserver : public DownloadObserver {
+ public:
+  void OnEvent(const DownloadEvent& event) override { events.push_back(event); }
+  void OnAlbumEnded(const AlbumResult& result) override { results.push_back(result); }
+  void OnDownloadOver() override { ++overs; }
+
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (const DownloadEvent& event : events) {
+      for (const std::u16string& line : EventTexts(event)) {
+        lines.push_back(Utf16ToUtf8(line));
+      }
+    }
+    return lines;
+  }
+
+  std::vector<DownloadEvent> events;
+  std::vector<AlbumResult> results;
+  int overs = 0;
+};
+
+// A program folder of the test's own, so each test starts with an empty catalogue.
+struct OwnProgramFolder {
+  OwnProgramFolder() : saved(std::getenv("FENK_HOME") != nullptr ? std::getenv("FENK_HOME") : "") {
+    ::setenv("FENK_HOME", test::MakeTempDir("home").c_str(), 1);
+  }
+  ~OwnProgramFolder() { ::setenv("FENK_HOME", saved.c_str(), 1); }
+  std::string saved;
+};
+
+class DownloadControllerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::AlbumSiteOptions options;
+    options.pages = 2;
+    options.photosPerPage = 3;
+    options.photoWidth = 64;
+    options.photoHeight = 48;
+    m_site = std::make_shared<test::AlbumSite>(options);
+    test::ServeAlbumSite(m_server, m_site);
+    m_storage = test::MakeTempDir("storage");
+    m_catalogue.Load();
+    m_controller.Worker().Parser().SetClientSetup(
+        [](WinHttpClient& client) { client.SetTimeouts(0, 5000, 5000, 5000); });
+  }
+
+  DownloadSettings Settings() const {
+    DownloadSettings settings;
+    settings.storageFolder = W(m_storage);
+    settings.useProxy = true;
+    settings.proxyServer = W(m_server.ProxyText());
+    return settings;
+  }
+
+  // Hands every notification to the controller, as a front end's thread does, until it is idle.
+  void RunUntilIdle() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::vector<Notification> all = m_target->Snapshot();
+      for (; m_nHandled < all.size(); ++m_nHandled) {
+        m_controller.Handle(all[m_nHandled]);
+      }
+      if (m_controller.GetState() == State::Idle) {
+        return;
+      }
+      m_target->WaitFor([this](const auto& seen) { return seen.size() > m_nHandled; }, 100);
+    }
+    ADD_FAILURE() << "the download never ended";
+  }
+
+  void Download(const std::string& address) {
+    ASSERT_EQ(m_controller.Start(W(address), Settings()), DownloadController::StartResult::Started);
+    EXPECT_EQ(m_controller.GetState(), State::Downloading);
+    RunUntilIdle();
+  }
+
+  OwnProgramFolder m_home;
+  test::TestHttpServer m_server;
+  std::shared_ptr<test::AlbumSite> m_site;
+  std::string m_storage;
+  ProgramSettings m_settings;
+  CAlbumManager m_catalogue{m_settings};
+  std::shared_ptr<test::RecordingNotifyTarget> m_target =
+      std::make_shared<test::RecordingNotifyTarget>();
+  RecordingObserver m_observer;
+  size_t m_nHandled = 0;
+  DownloadController m_controller{m_catalogue, m_target, m_observer};
+};
+
+TEST_F(DownloadControllerTest, AnAlbumWithAFailedPhotoEndsWithTrueCountsAndIsRecorded) {
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  const std::string broken = album.photoAddresses[1][1];
+  m_server.Handle(std::string(test::AlbumSite::kPhotoHost), broken.substr(broken.find('/', 7)),
+                  [](const SeenRequest&) {
+                    Reply reply = Reply::Html("<html>gone</html>");
+                    reply.status = 404;
+                    return reply;
+                  });
+  Download(album.Address());
+
+  ASSERT_EQ(m_observer.results.size(), 1u);
+  const AlbumResult& result = m_observer.results[0];
+  EXPECT_EQ(result.counts, (AlbumCounts{6, 5, 1}));
+  EXPECT_TRUE(result.Arrived());
+  EXPECT_TRUE(result.recorded);
+  ASSERT_NE(result.added, nullptr);
+  EXPECT_EQ(Utf16ToUtf8(result.title), *album.title);
+  EXPECT_EQ(Utf16ToUtf8(result.folder), m_storage + "/" + *album.title);
+  EXPECT_EQ(result.pages,
+            (std::vector<std::u16string>{W(album.pageAddresses[0]), W(album.pageAddresses[1])}));
+  EXPECT_EQ(FilesIn(m_storage + "/" + *album.title).size(), 5u);
+  EXPECT_EQ(m_observer.overs, 1);
+  EXPECT_EQ(m_controller.PendingAlbum(), nullptr);
+
+  // The album's end comes after its photos, the worker's stop after the album's end.
+  ASSERT_GE(m_observer.events.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<events::AlbumEnded>(m_observer.events.end()[-2]));
+  EXPECT_EQ(std::get<events::Stopped>(m_observer.events.back()).counts, result.counts);
+  const auto lines = m_observer.Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "图片下载失败 (HTTP 404) | " + broken), 1);
+  EXPECT_EQ(lines.end()[-3], "有 1 张图片下载失败.");
+
+  // The catalogue as the next start of the program reads it.
+  ProgramSettings settings;
+  CAlbumManager stored(settings);
+  stored.Load();
+  const AlbumInfo* found = stored.FindByAddress(W(album.pageAddresses[1]).c_str());
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->RefURLs, result.pages);
+}
+
+TEST_F(DownloadControllerTest, AnAlbumDownloadedAgainIsRecordedOnce) {
+  const SiteAlbum& album = m_site->AlbumOfKind(3);
+  Download(album.Address());
+  Download(album.Address());
+  ASSERT_EQ(m_observer.results.size(), 2u);
+  EXPECT_NE(m_observer.results[0].added, nullptr);
+  EXPECT_TRUE(m_observer.results[1].recorded);
+  EXPECT_EQ(m_observer.results[1].added, nullptr);
+  EXPECT_EQ(m_catalogue.Albums().size(), 1u);
+}
+
+TEST_F(DownloadControllerTest, AnInvalidAddressRecordsNothing) {
+  Download("http://www.example.com/photos/1/");
+  ASSERT_EQ(m_observer.results.size(), 1u);
+  const AlbumResult& result = m_observer.results[0];
+  EXPECT_TRUE(result.invalidAddress);
+  EXPECT_FALSE(result.recorded);
+  EXPECT_FALSE(result.Arrived());
+  EXPECT_EQ(m_observer.Lines().size(), 2u);
+  EXPECT_TRUE(m_catalogue.Albums().empty());
+}
+
+TEST_F(DownloadControllerTest, AStartWhileOneRunsIsRefusedAndAStopEndsTheAlbumWhereItIs) {
+  m_server.SetLatency(std::chrono::milliseconds(50));
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  ASSERT_EQ(m_controller.Start(W(album.Address()), Settings()),
+            DownloadController::StartResult::Started);
+  EXPECT_TRUE(m_controller.Busy());
+  EXPECT_EQ(m_controller.Start(W(m_site->AlbumOfKind(2).Address()), Settings()),
+            DownloadController::StartResult::Busy);
+  m_target->WaitFor([](const auto& seen) { return !EventsOf<events::PhotoSaved>(seen).empty(); });
+  m_controller.Stop();
+  RunUntilIdle();
+  ASSERT_EQ(m_observer.results.size(), 1u);
+  const AlbumResult& result = m_observer.results[0];
+  EXPECT_GT(result.counts.found, 0);
+  EXPECT_LT(result.counts.found, 6);
+  EXPECT_EQ(result.counts.saved, result.counts.found);
+  EXPECT_TRUE(result.recorded);
+  EXPECT_EQ(m_catalogue.Albums().size(), 1u);
+  EXPECT_EQ(m_observer.overs, 1);
+}
+
+}  // namespace
+}  // namespace fenk

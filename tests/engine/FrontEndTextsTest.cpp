@@ -1,0 +1,79 @@
+// The lines of the download information, made from the events they report.
+#include "engine/FrontEndTexts.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/TextConvert.h"
+
+namespace fenk {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = EventLine::Kind;
+
+struct Expected {
+  std::string text;
+  Kind kind;
+};
+
+TEST(FrontEndTextsTest, EveryEventShowsItsLinesWithTheirKinds) {
+  const std::string failedRequest = "发送 HTTP 请求失败,请检查网络及代理服务器设置 | URL: ";
+  const struct {
+    DownloadEvent event;
+    std::vector<Expected> lines;
+  } cases[] = {
+      {events::InvalidAddress{u"http://x/"},
+       {{"检测到无效的相册地址(URL).", Kind::Failure},
+        {"如遇到无法下载的相册地址,请到fenk小组反馈问题. http://www.douban.com/group/fenk/",
+         Kind::Failure}}},
+      {events::PageFailed{u"http://p/1", 0}, {{failedRequest + "http://p/1", Kind::Failure}}},
+      {events::PageFailed{u"http://p/1", 502},
+       {{"页面请求失败 (HTTP 502) | URL: http://p/1", Kind::Failure}}},
+      {events::AlbumTitle{u"旅行"}, {}},
+      {events::AlbumFolder{u"旅行", u"/s/旅行"}, {}},
+      {events::PhotoSaved{u"http://i/p1.jpg", u"/s/旅行/p1.jpg", 9},
+       {{"http://i/p1.jpg", Kind::Progress}}},
+      {events::PhotoSkipped{u"http://i/"}, {{"http://i/", Kind::Progress}}},
+      {events::PhotoFailed{u"http://i/p2.jpg", u"HTTP 404", 404},
+       {{"http://i/p2.jpg", Kind::Progress},
+        {"图片下载失败 (HTTP 404) | http://i/p2.jpg", Kind::Failure}}},
+      {events::RefusalPause{u"http://i/p3.jpg", 403, 30000ms},
+       {{"服务器拒绝访问 (HTTP 403), 暂停 30 秒后继续 | http://i/p3.jpg", Kind::Progress}}},
+      {events::RefusalPause{u"x", 418, 1500ms},
+       {{"服务器拒绝访问 (HTTP 418), 暂停 2 秒后继续 | x", Kind::Progress}}},
+      {events::PageTurned{u"/a?start=4", u"http://h/a?start=4"},
+       {{">>> 翻页 | /a?start=4", Kind::Progress}}},
+      {events::PageDone{u"http://h/a"}, {}},
+      {events::AlbumEnded{{25, 25, 0}}, {{"下载完成. Fenk 为您下载了 25 张图片.", Kind::Result}}},
+      {events::AlbumEnded{{25, 23, 2}},
+       {{"有 2 张图片下载失败.", Kind::Failure},
+        {"下载完成. Fenk 为您下载了 25 张图片.", Kind::Result}}},
+      {events::AlbumEnded{{0, 0, 0}}, {}},
+      // The count as the finish word carries it: modulo 2^24.
+      {events::AlbumEnded{{16777217, 0, 0}},
+       {{"下载完成. Fenk 为您下载了 1 张图片.", Kind::Result}}},
+      {events::Stopped{{7, 7, 0}}, {{"下载完成. Fenk 为您下载了 7 张图片.", Kind::Result}}},
+      {events::Stopped{}, {}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<EventLine> lines = EventLines(c.event);
+    ASSERT_EQ(lines.size(), c.lines.size()) << c.event.index();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(Utf16ToUtf8(lines[i].text), c.lines[i].text);
+      EXPECT_EQ(lines[i].kind, c.lines[i].kind) << c.lines[i].text;
+    }
+  }
+}
+
+TEST(FrontEndTextsTest, LinesAreCutToTheirCapacities) {
+  const std::u16string address = u"http://p/" + std::u16string(2000, u'x');
+  // A page that could not be had is told in 512 units; every other line in 1024.
+  EXPECT_EQ(EventLines(events::PageFailed{address, 0})[0].text.size(), 511u);
+  EXPECT_EQ(EventLines(events::PageFailed{address, 404})[0].text.size(), 511u);
+  const auto failed = EventLines(events::PhotoFailed{address, u"HTTP 500", 500});
+  EXPECT_EQ(failed[0].text.size(), 1023u);
+  EXPECT_EQ(failed[1].text.size(), 1023u);
+}
+
+}  // namespace
+}  // namespace fenk
