@@ -2,10 +2,11 @@
 
 #include <iconv.h>
 #include <langinfo.h>
-#include <strings.h>
 
 #include <bit>
 #include <cerrno>
+
+#include "platform/AsciiCase.h"
 
 namespace fenk {
 namespace {
@@ -83,17 +84,18 @@ std::string IconvAll(const char* to, const char* from, std::string_view input,
 }  // namespace
 
 std::string LocaleCodeset() {
-  const char* codeset = ::nl_langinfo(CODESET);
-  if (codeset == nullptr || *codeset == '\0' || ::strcasecmp(codeset, "ANSI_X3.4-1968") == 0 ||
-      ::strcasecmp(codeset, "ASCII") == 0 || ::strcasecmp(codeset, "US-ASCII") == 0) {
+  const char* name = ::nl_langinfo(CODESET);
+  const std::string_view codeset = name != nullptr ? name : "";
+  if (codeset.empty() || EqualIgnoringAsciiCase(codeset, "ANSI_X3.4-1968") ||
+      EqualIgnoringAsciiCase(codeset, "ASCII") || EqualIgnoringAsciiCase(codeset, "US-ASCII")) {
     return "UTF-8";
   }
-  return codeset;
+  return std::string(codeset);
 }
 
 bool LocaleIsUtf8() {
   const std::string codeset = LocaleCodeset();
-  return ::strcasecmp(codeset.c_str(), "UTF-8") == 0 || ::strcasecmp(codeset.c_str(), "UTF8") == 0;
+  return EqualIgnoringAsciiCase(codeset, "UTF-8") || EqualIgnoringAsciiCase(codeset, "UTF8");
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {
