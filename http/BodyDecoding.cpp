@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "http/MessageText.h"
 #include "http/WinHttpClient.h"
+#include "platform/AsciiCase.h"
 #include "platform/TextConvert.h"
 
 namespace fenk {

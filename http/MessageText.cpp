@@ -2,24 +2,11 @@
 
 #include <limits>
 
+#include "platform/AsciiCase.h"
 #include "platform/TextConvert.h"
 
 namespace fenk {
 namespace {
-
-char16_t AsciiUpperChar(char16_t c) { return (c >= u'a' && c <= u'z') ? c - u'a' + u'A' : c; }
-
-bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpperChar(a[i]) != AsciiUpperChar(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::optional<uint16_t> ParsePort(std::u16string_view digits) {
   if (digits.empty() || digits.size() > 5) {
@@ -54,11 +41,11 @@ std::optional<std::u16string_view> FirstValueAfter(std::u16string_view text,
                                                    std::u16string_view name, Accepts accepts) {
   size_t from = 0;
   while (from < text.size()) {
-    const size_t found = FindIgnoringCase(text.substr(from), name);
+    const size_t found = FindIgnoringAsciiCase(text, name, from);
     if (found == std::u16string_view::npos) {
       break;
     }
-    const size_t start = from + found + name.size();
+    const size_t start = found + name.size();
     size_t end = start;
     while (end < text.size() && accepts(text[end])) {
       ++end;
@@ -66,32 +53,12 @@ std::optional<std::u16string_view> FirstValueAfter(std::u16string_view text,
     if (end > start) {
       return text.substr(start, end - start);
     }
-    from = from + found + 1;
+    from = found + 1;
   }
   return std::nullopt;
 }
 
 }  // namespace
-
-std::u16string AsciiUpper(std::u16string_view text) {
-  std::u16string upper(text);
-  for (char16_t& c : upper) {
-    c = AsciiUpperChar(c);
-  }
-  return upper;
-}
-
-size_t FindIgnoringCase(std::u16string_view text, std::u16string_view word) {
-  if (word.size() > text.size()) {
-    return std::u16string_view::npos;
-  }
-  for (size_t i = 0; i + word.size() <= text.size(); ++i) {
-    if (EqualIgnoringCase(text.substr(i, word.size()), word)) {
-      return i;
-    }
-  }
-  return std::u16string_view::npos;
-}
 
 std::optional<RequestAddress> SplitRequestAddress(std::u16string_view url) {
   const size_t schemeEnd = url.find(u"://");
@@ -100,9 +67,9 @@ std::optional<RequestAddress> SplitRequestAddress(std::u16string_view url) {
   }
   RequestAddress address;
   const std::u16string_view scheme = url.substr(0, schemeEnd);
-  if (EqualIgnoringCase(scheme, u"https")) {
+  if (EqualIgnoringAsciiCase(scheme, u"https")) {
     address.secure = true;
-  } else if (!EqualIgnoringCase(scheme, u"http")) {
+  } else if (!EqualIgnoringAsciiCase(scheme, u"http")) {
     return std::nullopt;
   }
   std::u16string_view rest = url.substr(schemeEnd + 3);
@@ -152,7 +119,7 @@ std::optional<RequestAddress> SplitRequestAddress(std::u16string_view url) {
 
 std::optional<std::string> NormalizeVerb(std::u16string_view verb) {
   for (std::u16string_view known : {u"GET", u"POST", u"HEAD"}) {
-    if (EqualIgnoringCase(verb, known)) {
+    if (EqualIgnoringAsciiCase(verb, known)) {
       return Utf16ToUtf8(known);
     }
   }
@@ -207,7 +174,7 @@ bool ConvertBodyText(std::string_view body, std::u16string_view charset, std::u1
     return true;
   }
   std::u16string converted;
-  if (EqualIgnoringCase(charset.substr(0, 5), u"utf-8")) {
+  if (StartsWithIgnoringAsciiCase(charset, u"utf-8")) {
     converted = Utf8ToUtf16(body);
   }
   if (converted.empty()) {
@@ -221,8 +188,8 @@ bool ConvertBodyText(std::string_view body, std::u16string_view charset, std::u1
 }
 
 bool IsTruncatedHtml(std::u16string_view bodyText) {
-  return FindIgnoringCase(bodyText, u"<html>") != std::u16string_view::npos &&
-         FindIgnoringCase(bodyText, u"</html>") == std::u16string_view::npos;
+  return FindIgnoringAsciiCase(bodyText, u"<html>") != std::u16string_view::npos &&
+         FindIgnoringAsciiCase(bodyText, u"</html>") == std::u16string_view::npos;
 }
 
 }  // namespace fenk

@@ -50,8 +50,4 @@ bool ConvertBodyText(std::string_view body, std::u16string_view charset, std::u1
 // A page with "<html>" but no "</html>" (case ignored) arrived cut short.
 bool IsTruncatedHtml(std::u16string_view bodyText);
 
-// ASCII-only case folding, enough for protocol words.
-std::u16string AsciiUpper(std::u16string_view text);
-size_t FindIgnoringCase(std::u16string_view text, std::u16string_view word);
-
 }  // namespace fenk
