@@ -2,18 +2,10 @@
 
 #include <string>
 
+#include "platform/AsciiCase.h"
+
 namespace fenk {
 namespace {
-
-std::u16string LowerAscii(std::u16string_view text) {
-  std::u16string lower(text);
-  for (char16_t& c : lower) {
-    if (c >= u'A' && c <= u'Z') {
-      c = static_cast<char16_t>(c - u'A' + u'a');
-    }
-  }
-  return lower;
-}
 
 bool Contains(std::u16string_view text, std::u16string_view marker) {
   return text.find(marker) != std::u16string_view::npos;
@@ -27,7 +19,7 @@ std::u16string_view SiteDomain() {
     for (const char* p = FENK_SITE_DOMAIN; *p != '\0'; ++p) {
       wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
     }
-    return LowerAscii(wide);
+    return AsciiLower(wide);
   }();
   return domain;
 }
@@ -43,7 +35,7 @@ AlbumKind ClassifyAlbumAddress(std::u16string_view address, std::u16string_view 
   if (address.empty()) {
     return ALBUM_KIND_NONE;
   }
-  const std::u16string lower = LowerAscii(address);
+  const std::u16string lower = AsciiLower(address);
   const std::u16string domain(siteDomain);
 
   if (Contains(lower, domain + u"/photos/album/")) {

@@ -12,6 +12,7 @@
 #include "engine/PathSafety.h"
 #include "http/BodyDecoding.h"
 #include "http/WinHttpClient.h"
+#include "platform/AsciiCase.h"
 #include "platform/TextConvert.h"
 
 namespace fenk {
@@ -23,14 +24,12 @@ constexpr size_t kPathCapacity = 1024;
 
 // Photos the site cannot give come back as error pages; those are never saved as photos.
 bool LooksLikeHtml(const WinHttpClient& client) {
-  std::string headers = Utf16ToUtf8(client.HeaderText());
-  for (char& c : headers) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  for (size_t at = headers.find("content-type:"); at != std::string::npos;
-       at = headers.find("content-type:", at + 1)) {
-    const size_t end = headers.find("\r\n", at);
-    if (headers.substr(at, end - at).find("text/html") != std::string::npos) {
+  const std::string headers = Utf16ToUtf8(client.HeaderText());
+  const std::string_view all(headers);
+  for (size_t at = FindIgnoringAsciiCase(all, "content-type:"); at != std::string_view::npos;
+       at = FindIgnoringAsciiCase(all, "content-type:", at + 1)) {
+    const size_t end = all.find("\r\n", at);
+    if (FindIgnoringAsciiCase(all.substr(at, end - at), "text/html") != std::string_view::npos) {
       return true;
     }
   }
@@ -39,11 +38,9 @@ bool LooksLikeHtml(const WinHttpClient& client) {
   if (start == std::string_view::npos) {
     return false;
   }
-  std::string head(body.substr(start, 14));
-  for (char& c : head) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return head.starts_with("<!doctype html") || head.starts_with("<html");
+  body.remove_prefix(start);
+  return StartsWithIgnoringAsciiCase(body, "<!doctype html") ||
+         StartsWithIgnoringAsciiCase(body, "<html");
 }
 
 }  // namespace

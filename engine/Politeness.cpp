@@ -1,10 +1,9 @@
 #include "engine/Politeness.h"
 
-#include <strings.h>
-
 #include <array>
 #include <charconv>
 
+#include "platform/AsciiCase.h"
 #include "platform/TextConvert.h"
 
 namespace fenk {
@@ -113,8 +112,7 @@ std::optional<std::string> HeaderValue(std::u16string_view headerText, std::stri
       line.remove_suffix(1);
     }
     const size_t colon = line.find(':');
-    if (colon != std::string_view::npos && colon == name.size() &&
-        ::strncasecmp(line.data(), name.data(), name.size()) == 0) {
+    if (colon != std::string_view::npos && EqualIgnoringAsciiCase(line.substr(0, colon), name)) {
       return std::string(Trim(line.substr(colon + 1)));
     }
     start = end + 1;

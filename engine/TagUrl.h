@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/AsciiCase.h"
+
 namespace fenk {
 
 struct tagURL {
@@ -29,21 +31,7 @@ struct tagURL {
 
 // Whole-text equality with letters A-Z and a-z compared without regard to case.
 inline bool ItemsEqual(const tagURL& a, const tagURL& b) {
-  const std::u16string_view x = a.View();
-  const std::u16string_view y = b.View();
-  if (x.size() != y.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < x.size(); ++i) {
-    char16_t p = x[i];
-    char16_t q = y[i];
-    if (p >= u'A' && p <= u'Z') p = static_cast<char16_t>(p - u'A' + u'a');
-    if (q >= u'A' && q <= u'Z') q = static_cast<char16_t>(q - u'A' + u'a');
-    if (p != q) {
-      return false;
-    }
-  }
-  return true;
+  return EqualIgnoringAsciiCase(a.View(), b.View());
 }
 
 }  // namespace fenk
