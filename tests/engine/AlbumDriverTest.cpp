@@ -138,6 +138,48 @@ TEST_F(AlbumDriverTest, PhotosThatCannotBeHadAreReportedAndNeverWritten) {
   EXPECT_EQ(files.size(), total - 3);  // no error page, no half photo, no temporary file
 }
 
+// An error page is told by its Content-Type line or by its first bytes, letters in any case;
+// a photo that only mentions html elsewhere is saved.
+TEST_F(AlbumDriverTest, ErrorPagesAreToldByTheirTypeOrFirstBytesInAnyLetterCase) {
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  const std::string base = "/view/photo/photo/public/";
+  const std::string host(AlbumSite::kPhotoHost);
+  auto raw = [](const std::string& headers, const std::string& body) {
+    Reply reply;
+    reply.raw = "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
+                "\r\nConnection: close\r\n\r\n" + body;
+    return reply;
+  };
+  const struct {
+    Reply reply;
+    bool html;
+  } cases[] = {
+      {raw("CONTENT-type: Text/HTML; charset=utf-8\r\n", "jpeg bytes"), true},
+      {Reply::Bytes(" \r\n\t<!DocType HTML><p>busy</p>", "image/jpeg"), true},
+      {Reply::Bytes("<HTML><body>busy</body></HTML>", "application/octet-stream"), true},
+      {Reply::Bytes("<htm and then jpeg bytes", "image/jpeg"), false},
+      // "text/html" on the line after the type is not the type
+      {raw("Content-Type: image/jpeg\r\nX-Note: text/html\r\n", "jpeg bytes"), false},
+  };
+  std::vector<std::string> addresses;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const size_t page = i / 4;
+    const size_t photo = i % 4;
+    m_server.Serve(host, base + album.photoNames[page][photo], cases[i].reply);
+    addresses.push_back(album.photoAddresses[page][photo]);
+  }
+  const auto lines = Describe(Download(album.Address()));
+  const auto files = FilesIn(m_storage + "/" + *album.title);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string failure = "2024 图片下载失败 (HTML 页面) | " + addresses[i];
+    const std::string name = album.photoNames[i / 4][i % 4];
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), failure) != lines.end(), cases[i].html)
+        << addresses[i];
+    EXPECT_EQ(std::find(files.begin(), files.end(), name) == files.end(), cases[i].html)
+        << addresses[i];
+  }
+}
+
 TEST_F(AlbumDriverTest, AStopDuringThePhotoScanFinishesThePhotoInFlightAndThePage) {
   const SiteAlbum& album = m_site->AlbumOfKind(1);
   std::promise<void> firstPhotoAsked;
