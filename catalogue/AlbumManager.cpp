@@ -5,6 +5,7 @@
 
 #include "catalogue/Base64.h"
 #include "catalogue/CatalogueFormat.h"
+#include "platform/AsciiCase.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextConvert.h"
@@ -26,23 +27,6 @@ bool IsDirectory(const std::u16string& path) {
   std::error_code error;
   return !path.empty() &&
          std::filesystem::is_directory(std::filesystem::path(Utf16ToUtf8(path)), error);
-}
-
-char16_t AsciiLower(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-}
-
-// Whole-text equality; only the ASCII letters compare without regard to case.
-bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
