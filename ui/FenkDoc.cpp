@@ -4,37 +4,22 @@
 #include <QFileInfo>
 #include <array>
 
+#include "platform/AsciiCase.h"
 #include "platform/Trace.h"
 
 namespace fenk {
-namespace {
-
-char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c; }
-
-bool EqualsAsciiNoCase(QStringView text, std::u16string_view lower) {
-  if (size_t(text.size()) != lower.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < lower.size(); ++i) {
-    if (FoldAscii(text[qsizetype(i)].unicode()) != lower[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 bool CFenkDoc::IsImageFile(const QString& path) {
   const qsizetype dot = path.lastIndexOf(u'.');
   if (dot < 0) {
     return false;
   }
-  const QStringView extension = QStringView(path).mid(dot + 1);
+  const QStringView tail = QStringView(path).mid(dot + 1);
+  const std::u16string_view extension(tail.utf16(), size_t(tail.size()));
   static constexpr std::array<std::u16string_view, 5> kExtensions = {u"jpg", u"bmp", u"png", u"gif",
                                                                      u"jpeg"};
   for (std::u16string_view accepted : kExtensions) {
-    if (EqualsAsciiNoCase(extension, accepted)) {
+    if (EqualIgnoringAsciiCase(extension, accepted)) {
       return true;
     }
   }
