@@ -11,6 +11,7 @@
 #include "engine/PageParser.h"
 #include "engine/PathSafety.h"
 #include "http/BodyDecoding.h"
+#include "http/HeaderValues.h"
 #include "http/WinHttpClient.h"
 #include "platform/AsciiCase.h"
 #include "platform/TextConvert.h"

@@ -33,18 +33,10 @@ enum class AnswerKind {
 
 AnswerKind ClassifyAnswer(long status);
 
-// Retry-After as delay-seconds or as an HTTP date (IMF-fixdate) measured from `now`; nullopt
-// when the value is neither. A date already past gives 0.
-std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value, std::time_t now);
-
 // The pause before the next try of a photo whose `triesDone`-th try had a busy answer that
 // asked for `retryAfter`: the growing pause, or the server's wait when that is longer. nullopt:
 // the photo is not tried again (its tries are used up, or the server asks for too long a wait).
 std::optional<std::chrono::milliseconds> RetryPause(const PolitenessTimes& times, int triesDone,
                                                     std::optional<std::chrono::seconds> retryAfter);
-
-// The value of the first header line `name` (case ignored, blanks around the value dropped) in a
-// raw header text; nullopt without one.
-std::optional<std::string> HeaderValue(std::u16string_view headerText, std::string_view name);
 
 }  // namespace fenk

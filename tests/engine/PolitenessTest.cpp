@@ -24,31 +24,6 @@ TEST(PolitenessTest, AnswersThatAskForPatience) {
   }
 }
 
-TEST(PolitenessTest, RetryAfterAsSecondsOrAsADate) {
-  const std::time_t now = 1700000000;  // Tue, 14 Nov 2023 22:13:20 GMT
-  const struct {
-    const char* value;
-    std::optional<seconds> wait;
-  } cases[] = {
-      {"120", seconds(120)},
-      {"  7 ", seconds(7)},
-      {"0", seconds(0)},
-      {"Tue, 14 Nov 2023 22:14:00 GMT", seconds(40)},
-      {"Tue, 14 Nov 2023 22:00:00 GMT", seconds(0)},  // gone by
-      {"99999999999999999999999", seconds::max()},
-      {"", std::nullopt},
-      {"-5", std::nullopt},
-      {"1.5", std::nullopt},
-      {"soon", std::nullopt},
-      {"Tue, 14 Nov 2023 22:14:00 UTC", std::nullopt},
-      {"Tue, 14 Foo 2023 22:14:00 GMT", std::nullopt},
-      {"Tuesday, 14-Nov-23 22:14:00 GMT", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ParseRetryAfter(c.value, now), c.wait) << c.value;
-  }
-}
-
 TEST(PolitenessTest, PausesGrowAndYieldToALongerRetryAfterUpToALimit) {
   const PolitenessTimes times;  // 1 s first, 120 s at most
   EXPECT_EQ(RetryPause(times, 1, std::nullopt), milliseconds(1000));
@@ -60,16 +35,6 @@ TEST(PolitenessTest, PausesGrowAndYieldToALongerRetryAfterUpToALimit) {
   EXPECT_EQ(RetryPause(times, 2, seconds(120)), milliseconds(120000));
   EXPECT_EQ(RetryPause(times, 1, seconds(121)), std::nullopt);
   EXPECT_EQ(RetryPause(times, 1, seconds::max()), std::nullopt);
-}
-
-TEST(PolitenessTest, HeaderValuesOfTheLastResponse) {
-  const std::u16string headers =
-      u"HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/html\r\n"
-      u"retry-after:   30  \r\nX-Retry-After-Not: 1\r\nRetry-After: 99\r\n\r\n";
-  EXPECT_EQ(HeaderValue(headers, "Retry-After"), "30");
-  EXPECT_EQ(HeaderValue(headers, "content-type"), "text/html");
-  EXPECT_EQ(HeaderValue(headers, "Location"), std::nullopt);
-  EXPECT_EQ(HeaderValue(u"", "Retry-After"), std::nullopt);
 }
 
 TEST(NotificationSequenceTest, APlaceFilledLateHoldsBackEveryLaterOne) {
