@@ -16,7 +16,7 @@
 #include "app/WindowNotifyTarget.h"
 #include "ui/AlbumListView.h"
 #include "ui/FenkView.h"
-#include "ui/OptionProertySheet.h"
+#include "ui/OptionPropertySheet.h"
 #include "ui/OutputWnd.h"
 
 namespace fenk {

@@ -9,7 +9,7 @@
 
 #include "app/DownloadProgress.h"
 #include "tests/app/DownloadFixture.h"
-#include "ui/OptionProertySheet.h"
+#include "ui/OptionPropertySheet.h"
 
 namespace fenk {
 namespace {

@@ -20,7 +20,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/AlbumListView.h"
-#include "ui/OptionProertySheet.h"
+#include "ui/OptionPropertySheet.h"
 #include "ui/OutputWnd.h"
 
 namespace fenk {

@@ -16,7 +16,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/IpAddressEdit.h"
-#include "ui/OptionProertySheet.h"
+#include "ui/OptionPropertySheet.h"
 
 namespace fenk {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/OptionProertySheet.h"
+#include "ui/OptionPropertySheet.h"
 
 #include <QtCore/qresource.h>
 #include <QDialogButtonBox>

@@ -17,6 +17,7 @@ namespace fenk {
 
 struct ProgramSettings;
 
+// The class keeps the name it was given, spelling and all; see docs/naming.md.
 class COptionProertySheet : public QDialog {
   Q_OBJECT
 
