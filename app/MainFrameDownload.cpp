@@ -100,6 +100,7 @@ void CMainFrame::OnEvent(const DownloadEvent& event) {
                  [this](const events::AlbumFolder& e) { m_pProgress->SetTitle(Q(e.title)); },
                  [this](const events::PageTurned&) { m_pProgress->NextPage(); },
                  [this](const events::PhotoSaved&) { m_pProgress->PhotoDone(); },
+                 [this](const events::PhotoKept&) { m_pProgress->PhotoDone(); },
                  [this](const events::PhotoFailed&) { m_pProgress->PhotoDone(); },
                  [this](const events::PhotoSkipped&) { m_pProgress->PhotoDone(); },
                  [](const auto&) {},

@@ -35,6 +35,7 @@ DownloadSettings CliDownloader::Settings() const {
   if (m_options.jobs) {
     settings.parallelDownloads = *m_options.jobs;
   }
+  settings.fetchAll = m_options.force;
   if (m_options.noProxy) {
     settings.useProxy = false;
   } else if (m_options.proxy) {
@@ -84,15 +85,13 @@ bool CliDownloader::DownloadAlbum(const std::string& address) {
       m_controller.Handle(*next);
     }
   }
-  return m_result && m_result->Arrived();
+  return m_result && m_result->Complete();
 }
 
 void CliDownloader::OnEvent(const DownloadEvent& event) {
   if (m_options.json) {
     m_reporter.Json(JsonLine(EventJson(event, Worker().Parser().StorageFolder())));
-  } else if (!std::holds_alternative<events::Stopped>(event)) {
-    // The worker's stop after an album repeats its completion line in the window; here the
-    // album's end says it once.
+  } else {
     for (const EventLine& line : EventLines(event)) {
       m_reporter.Line(line.text, line.kind != EventLine::Kind::Progress);
     }
@@ -101,6 +100,7 @@ void CliDownloader::OnEvent(const DownloadEvent& event) {
                  [this](const events::AlbumTitle& e) { m_reporter.Title(e.title); },
                  [this](const events::PageDone&) { m_reporter.PageDone(); },
                  [this](const events::PhotoSaved&) { m_reporter.PhotoDone(); },
+                 [this](const events::PhotoKept&) { m_reporter.PhotoDone(); },
                  [this](const events::PhotoFailed&) { m_reporter.PhotoDone(); },
                  [this](const events::PhotoSkipped&) { m_reporter.PhotoDone(); },
                  [](const auto&) {},

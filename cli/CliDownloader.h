@@ -35,7 +35,7 @@ class CliDownloader : private DownloadObserver {
   CqDoubanThread& Worker() { return m_controller.Worker(); }
 
  private:
-  // Whether the album arrived with photos.
+  // Whether the album is complete: every page walked, every photo in its folder.
   bool DownloadAlbum(const std::string& address);
   // The stored settings with this run's options over them.
   DownloadSettings Settings() const;

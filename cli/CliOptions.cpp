@@ -44,14 +44,18 @@ std::string CliUsage() {
          "      --no-proxy        ignore the stored proxy for this run\n"
          "  -j, --jobs N          fetch up to N photos at once for this run (1 to 16; the\n"
          "                        stored setting otherwise, 4 unless changed)\n"
+         "  -f, --force           fetch every photo again, also those already saved\n"
          "  -q, --quiet           print only the completion line or what failed\n"
          "      --json            print every event as one JSON object a line instead\n"
          "      --list            print the catalogue: name, folder, addresses\n"
          "  -h, --help            show this help\n"
          "      --version         show the version\n"
          "\n"
-         "Exit status: 0 every album has photos; 1 an album failed or had no photo;\n"
-         "2 usage error; 130 interrupted.\n";
+         "An album downloaded before is walked again and only the photos its folder lacks\n"
+         "are fetched.\n"
+         "\n"
+         "Exit status: 0 every album is complete, every photo saved; 1 an album failed, had\n"
+         "no photo or lacks a photo; 2 usage error; 130 interrupted.\n";
 }
 
 CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
@@ -73,6 +77,8 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
       onlyAddresses = true;
     } else if (argument == "-q" || argument == "--quiet") {
       options.quiet = true;
+    } else if (argument == "-f" || argument == "--force") {
+      options.force = true;
     } else if (argument == "--json") {
       options.json = true;
     } else if (argument == "--list") {

@@ -10,7 +10,8 @@ namespace fenk {
 struct CliOptions {
   std::vector<std::string> addresses;
   bool quiet = false;
-  bool json = false;  // one JSON object per event on standard output
+  bool json = false;   // one JSON object per event on standard output
+  bool force = false;  // fetch every photo again
   bool list = false;
   bool help = false;
   bool version = false;

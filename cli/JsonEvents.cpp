@@ -32,8 +32,23 @@ std::string Relative(std::u16string_view path, std::u16string_view storage) {
 json Status(long status) { return status == 0 ? json(nullptr) : json(status); }
 
 json Counts(const char* type, const AlbumCounts& counts) {
-  return {
-      {"type", type}, {"found", counts.found}, {"saved", counts.saved}, {"failed", counts.failed}};
+  return {{"type", type},
+          {"found", counts.found},
+          {"saved", counts.saved},
+          {"kept", counts.kept},
+          {"failed", counts.failed}};
+}
+
+const char* EndName(AlbumEnd end) {
+  switch (end) {
+    case AlbumEnd::Complete:
+      return "complete";
+    case AlbumEnd::Stopped:
+      return "stopped";
+    case AlbumEnd::Failed:
+      break;
+  }
+  return "failed";
 }
 
 }  // namespace
@@ -62,6 +77,20 @@ json EventJson(const DownloadEvent& event, std::u16string_view storage) {
                     {"file", Relative(e.file, storage)},
                     {"size", e.bytes}};
           },
+          [storage](const events::PhotoKept& e) -> json {
+            return {{"type", "photo_kept"},
+                    {"address", U8(e.address)},
+                    {"file", Relative(e.file, storage)},
+                    {"size", e.bytes}};
+          },
+          [](const events::PageLoop& e) -> json {
+            return {{"type", "page_loop"}, {"address", U8(e.address)}};
+          },
+          [storage](const events::FolderFailed& e) -> json {
+            return {{"type", "folder_failed"},
+                    {"folder", Relative(e.folder, storage)},
+                    {"reason", U8(e.reason)}};
+          },
           [](const events::PhotoFailed& e) -> json {
             return {{"type", "photo_failed"},
                     {"address", U8(e.address)},
@@ -83,7 +112,11 @@ json EventJson(const DownloadEvent& event, std::u16string_view storage) {
           [](const events::PageDone& e) -> json {
             return {{"type", "page_done"}, {"address", U8(e.address)}};
           },
-          [](const events::AlbumEnded& e) { return Counts("album_ended", e.counts); },
+          [](const events::AlbumEnded& e) {
+            json ended = Counts("album_ended", e.counts);
+            ended["end"] = EndName(e.end);
+            return ended;
+          },
           [](const events::Stopped& e) { return Counts("stopped", e.counts); },
       },
       event);
@@ -100,6 +133,8 @@ json AlbumJson(const AlbumResult& result, std::u16string_view storage) {
   album["folder"] = Relative(result.folder, storage);
   album["storage"] = U8(storage);
   album["pages"] = std::move(pages);
+  album["end"] = EndName(result.end);
+  album["complete"] = result.Complete();
   album["recorded"] = result.recorded;
   return album;
 }

@@ -58,4 +58,38 @@ AlbumKind ClassifyAlbumAddress(std::u16string_view address, std::u16string_view 
   return ALBUM_KIND_NONE;
 }
 
+const char* AlbumKindName(AlbumKind kind) {
+  switch (kind) {
+    case ALBUM_KIND_PERSONAL:
+      return "personal";
+    case ALBUM_KIND_SITE:
+      return "site";
+    case ALBUM_KIND_EVENT:
+      return "event";
+    case ALBUM_KIND_ONLINE:
+      return "online";
+    default:
+      return "";
+  }
+}
+
+std::u16string AlbumId(std::u16string_view address) {
+  address = address.substr(0, address.find_first_of(u"?#"));
+  const size_t scheme = address.find(u"://");
+  const size_t host = scheme == std::u16string_view::npos ? 0 : scheme + 3;
+  const size_t path = address.find(u'/', host);
+  if (path == std::u16string_view::npos) {
+    return {};
+  }
+  size_t end = address.size();
+  while (end > path && !(address[end - 1] >= u'0' && address[end - 1] <= u'9')) {
+    --end;
+  }
+  size_t start = end;
+  while (start > path && address[start - 1] >= u'0' && address[start - 1] <= u'9') {
+    --start;
+  }
+  return std::u16string(address.substr(start, end - start));
+}
+
 }  // namespace fenk

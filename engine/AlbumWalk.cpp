@@ -26,7 +26,7 @@ AlbumWalk::AlbumWalk(CqDoubanParser& parser, std::function<bool()> stopAsked,
       m_window(m_nLimit, parser.Politeness(),
                [&parser](std::chrono::milliseconds asked) { return parser.ActualPause(asked); }) {}
 
-void AlbumWalk::Run(std::u16string_view address) {
+AlbumEnd AlbumWalk::Run(std::u16string_view address) {
   m_parser.CancelEvent().ResetEvent();
   AddPage(address);
   // Declared after everything its jobs use, and the loop ends only with no job in flight.
@@ -39,7 +39,11 @@ void AlbumWalk::Run(std::u16string_view address) {
       changed = Dispatch(threads) || changed;
     }
     if (Finished()) {
-      return;
+      const AlbumEnd end = m_bFailed    ? AlbumEnd::Failed
+                           : m_bStopped ? AlbumEnd::Stopped
+                                        : AlbumEnd::Complete;
+      EndRecord(end);
+      return end;
     }
     WaitForChange();
   }
@@ -114,6 +118,7 @@ void AlbumWalk::PhotoEnded(Page& page, size_t index, PhotoOutcome outcome) {
 void AlbumWalk::PhotoDone(Page& page, Photo& photo) {
   photo.state = Photo::State::Done;
   ++page.done;
+  RecordPhoto(page, photo);
   std::vector<Notification> lines;
   lines.push_back(m_parser.PhotoEvent(photo.address, photo.last));
   m_sequence.Fill(photo.place, std::move(lines));
@@ -152,6 +157,9 @@ bool AlbumWalk::Advance() {
     }
     if (page.state == Page::State::Started && page.done == page.photos.size()) {
       page.state = Page::State::Done;
+      if (page.recorded) {
+        SaveRecord();
+      }
       if (!page.photos.empty() && m_fnPageCounted) {
         m_fnPageCounted(static_cast<int>(page.photos.size()));
       }
@@ -168,13 +176,16 @@ void AlbumWalk::Enter(Page& page) {
   CqDoubanParser::PageEntry entry = m_parser.EnterPage(page.fetch);
   m_bEntered = true;
   m_nScan = page.serial;
+  m_walked.insert(page.fetch.address);
   if (entry.result < 0) {
     m_sequence.Append(std::move(entry.head));
     page.state = Page::State::Done;
     m_bScanStarted = true;
     m_bEnded = true;
+    m_bFailed = true;
     return;
   }
+  EndLoop(entry);
   page.state = Page::State::Entered;
   m_bScanStarted = false;
   page.head = std::move(entry.head);
@@ -190,6 +201,111 @@ void AlbumWalk::Enter(Page& page) {
   } else {
     AddPage(entry.nextAddress);
   }
+  RecordPage(page);
+}
+
+void AlbumWalk::EndLoop(CqDoubanParser::PageEntry& entry) const {
+  if (entry.nextAddress.empty() || !m_walked.contains(entry.nextAddress)) {
+    return;
+  }
+  for (Notification& line : entry.tail) {
+    if (line.message == WMU_NEXT_PAGE) {
+      line = MakeEventNotification(events::PageLoop{entry.nextAddress});
+    }
+  }
+  entry.nextAddress.clear();
+}
+
+void AlbumWalk::RecordPage(Page& page) {
+  if (m_strRecordFolder.empty()) {
+    m_strRecordFolder = Utf16ToUtf8(page.folder);
+    if (const std::optional<AlbumRecord> found = LoadAlbumRecord(m_strRecordFolder)) {
+      m_record.runs = found->runs;
+      for (const PhotoRecord& photo : found->photos) {
+        if (photo.state == PhotoRecord::State::Saved) {
+          m_savedSizes[photo.address] = photo.size;
+        }
+      }
+    }
+    m_record.address = Utf16ToUtf8(page.fetch.address);
+    m_record.kind = AlbumKindName(page.fetch.kind);
+    RunRecord run;
+    run.started = RecordTimeNow();
+    m_record.runs.push_back(run);
+  }
+  if (page.folder != Utf8ToUtf16(m_strRecordFolder)) {
+    return;  // a page whose title names another folder: its photos go there, unrecorded
+  }
+  for (const Notification& line : page.head) {
+    if (const DownloadEvent* event = EventOf(line)) {
+      if (const auto* folder = std::get_if<events::AlbumFolder>(event)) {
+        m_record.title = Utf16ToUtf8(folder->title);
+      }
+    }
+  }
+  m_record.pages.push_back(Utf16ToUtf8(page.fetch.address));
+  page.recordFirst = m_record.photos.size();
+  page.recorded = true;
+  for (const Photo& photo : page.photos) {
+    PhotoRecord entry;
+    entry.address = photo.address;
+    entry.file = photo.address.substr(photo.address.rfind('/') + 1);
+    m_record.photos.push_back(std::move(entry));
+  }
+  SaveRecord();
+}
+
+void AlbumWalk::RecordPhoto(const Page& page, const Photo& photo) {
+  if (!page.recorded) {
+    return;
+  }
+  PhotoRecord& entry =
+      m_record.photos[page.recordFirst + static_cast<size_t>(&photo - page.photos.data())];
+  const PhotoOutcome& outcome = photo.last;
+  entry.reason.clear();
+  entry.size = 0;
+  if (!outcome.failure.empty()) {
+    entry.state = PhotoRecord::State::Failed;
+    entry.reason = Utf16ToUtf8(outcome.failure);
+  } else if (!outcome.file.empty()) {
+    entry.state = PhotoRecord::State::Saved;
+    entry.size = outcome.bytes;
+  } else {
+    entry.state = PhotoRecord::State::Skipped;
+  }
+}
+
+void AlbumWalk::SaveRecord() {
+  if (!m_strRecordFolder.empty()) {
+    // A record that cannot be written costs the next run a look at the files; the photos
+    // themselves are safe.
+    SaveAlbumRecord(m_strRecordFolder, m_record);
+  }
+}
+
+void AlbumWalk::EndRecord(AlbumEnd end) {
+  if (m_strRecordFolder.empty() || m_record.runs.empty()) {
+    return;
+  }
+  RunRecord& run = m_record.runs.back();
+  run.end = end == AlbumEnd::Complete  ? RunRecord::End::Complete
+            : end == AlbumEnd::Stopped ? RunRecord::End::Stopped
+                                       : RunRecord::End::Failed;
+  run.saved = m_parser.SavedPhotoCount();
+  run.kept = m_parser.KeptPhotoCount();
+  run.failed = m_parser.FailedPhotoCount();
+  SaveRecord();
+}
+
+std::optional<AlbumWalk::PhotoOutcome> AlbumWalk::Kept(const Page& page, const Photo& photo) const {
+  if (m_parser.FetchAll()) {
+    return std::nullopt;
+  }
+  std::optional<uint64_t> size;
+  if (const auto known = m_savedSizes.find(photo.address); known != m_savedSizes.end()) {
+    size = known->second;
+  }
+  return m_parser.KeptPhoto(photo.address, page.folder, size);
 }
 
 void AlbumWalk::Begin(Page& page) {
@@ -285,6 +401,11 @@ bool AlbumWalk::StartNextPhoto(TransferThreads& threads, Clock::time_point now, 
     took = true;
     if (!CqDoubanParser::PhotoNeedsTransfer(photo.address)) {
       PhotoDone(*scan, photo);  // nothing to download; its line comes all the same
+      continue;
+    }
+    if (std::optional<PhotoOutcome> kept = Kept(*scan, photo)) {
+      photo.last = std::move(*kept);
+      PhotoDone(*scan, photo);
       continue;
     }
     StartPhoto(threads, *scan, index);

@@ -13,6 +13,9 @@
 //
 // A page entered ahead begins (its title and folder are said) only when its first photo starts:
 // a stop before that ends the album with the page before it, as a one-at-a-time walk would.
+//
+// Photos the album folder has whole already are not fetched again, and the walk keeps the
+// album's record in the folder (engine/AlbumRecord).
 #pragma once
 
 #include <chrono>
@@ -21,10 +24,14 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/AlbumRecord.h"
 #include "engine/DoubanParser.h"
 #include "engine/NotificationSequence.h"
 #include "engine/TransferWindow.h"
@@ -41,8 +48,8 @@ class AlbumWalk {
   AlbumWalk& operator=(const AlbumWalk&) = delete;
 
   // Walks from `address` to the album's end or a stop; returns when every transfer has ended
-  // and every notification has gone out.
-  void Run(std::u16string_view address);
+  // and every notification has gone out, with how the walk ended.
+  AlbumEnd Run(std::u16string_view address);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -72,6 +79,8 @@ class AlbumWalk {
     size_t started = 0;  // photos[0, started) have their places
     size_t done = 0;
     std::vector<Notification> tail;
+    size_t recordFirst = 0;  // where its photos stand in the album's record
+    bool recorded = false;
   };
 
   // A transfer that ended, handed from its thread to the walk.
@@ -102,6 +111,17 @@ class AlbumWalk {
   bool StartNextPhoto(TransferThreads& threads, Clock::time_point now, bool& took);
   void StartPhoto(TransferThreads& threads, Page& page, size_t index);
   void StartPageFetch(TransferThreads& threads, Page& page);
+  // The photo as the album folder has it already, unless every photo is to be fetched.
+  std::optional<PhotoOutcome> Kept(const Page& page, const Photo& photo) const;
+  // A next page the album has walked already ends the walk.
+  void EndLoop(CqDoubanParser::PageEntry& entry) const;
+
+  // The album's record: opened with the first folder, each page added as it is entered, saved
+  // when a page is entered and when it is done, and at the end with how the run ended.
+  void RecordPage(Page& page);
+  void RecordPhoto(const Page& page, const Photo& photo);
+  void SaveRecord();
+  void EndRecord(AlbumEnd end);
   void Report(Ended ended);
   bool Finished() const;
   void WaitForChange();
@@ -121,6 +141,12 @@ class AlbumWalk {
   bool m_bStopped = false;
   int m_nBusy = 0;  // transfers in flight
   TransferWindow m_window;
+  bool m_bFailed = false;  // a page, or its folder, could not be had
+
+  std::set<std::u16string> m_walked;  // the pages entered
+  std::string m_strRecordFolder;      // empty until a page has made the album folder
+  AlbumRecord m_record;
+  std::unordered_map<std::string, uint64_t> m_savedSizes;  // of the record found in the folder
 
   std::mutex m_mutex;  // guards m_ended: transfer threads hand their results over through it
   std::condition_variable m_cv;

@@ -1,15 +1,19 @@
 #include "engine/DoubanParser.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <system_error>
 
+#include "engine/AlbumRecord.h"
 #include "engine/AlbumWalk.h"
 #include "engine/Notifications.h"
 #include "engine/PageParser.h"
 #include "engine/PathSafety.h"
+#include "engine/SavedPhoto.h"
 #include "http/BodyDecoding.h"
 #include "http/HeaderValues.h"
 #include "http/WinHttpClient.h"
@@ -92,10 +96,11 @@ void CqDoubanParser::SetParallelDownloads(int count) {
   m_nParallel = std::clamp(count, kMinParallelDownloads, kMaxParallelDownloads);
 }
 
-void CqDoubanParser::WalkAlbum(std::u16string_view address, const std::function<bool()>& stopAsked,
-                               const std::function<void(int)>& pageCounted) {
+AlbumEnd CqDoubanParser::WalkAlbum(std::u16string_view address,
+                                   const std::function<bool()>& stopAsked,
+                                   const std::function<void(int)>& pageCounted) {
   AlbumWalk walk(*this, stopAsked, pageCounted);
-  walk.Run(address);
+  return walk.Run(address);
 }
 
 bool CqDoubanParser::ExtractHost(std::string_view address, std::string& host, size_t capacity) {
@@ -196,7 +201,7 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
     title = *found;
     entry.head.push_back(MakeEventNotification(events::AlbumTitle{title}));
   }
-  if (!CreateAlbumFolder(title, entry.folder, entry.head)) {
+  if (!CreateAlbumFolder(AlbumName(title, page.address), entry.folder, entry.head)) {
     return entry;
   }
   const std::string_view marker =
@@ -215,14 +220,57 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
   return entry;
 }
 
-bool CqDoubanParser::CreateAlbumFolder(std::u16string_view title, std::u16string& folder,
+void CqDoubanParser::BeginAlbum() {
+  m_lSavedPhotos.store(0);
+  m_lKeptPhotos.store(0);
+  m_lFailedPhotos.store(0);
+  m_albumNames.clear();
+}
+
+std::u16string CqDoubanParser::AlbumName(const std::u16string& title, std::u16string_view address) {
+  if (const auto known = m_albumNames.find(title); known != m_albumNames.end()) {
+    return known->second;
+  }
+  std::u16string name = title;
+  const std::u16string id = AlbumId(address);
+  if (!id.empty()) {
+    bool taken = std::find(m_takenNames.begin(), m_takenNames.end(), title) != m_takenNames.end();
+    if (!taken) {
+      const std::u16string folder = m_strStorageFolder + u"/" + AlbumFolderName(title);
+      const std::optional<AlbumRecord> record = LoadAlbumRecord(Utf16ToUtf8(folder));
+      taken = record && AlbumId(Utf8ToUtf16(record->address)) != id;
+    }
+    if (taken) {
+      name = title + u" (" + id + u")";
+    }
+  }
+  m_albumNames[title] = name;
+  return name;
+}
+
+bool CqDoubanParser::CreateAlbumFolder(std::u16string_view name, std::u16string& folder,
                                        std::vector<Notification>& lines) const {
   const std::u16string path =
-      CutToCapacity(m_strStorageFolder + u"/" + AlbumFolderName(title), kPathCapacity);
-  if (::mkdir(Utf16ToUtf8(path).c_str(), 0777) != 0 && errno != EEXIST) {
+      CutToCapacity(m_strStorageFolder + u"/" + AlbumFolderName(name), kPathCapacity);
+  const std::string narrow = Utf16ToUtf8(path);
+  int error = 0;
+  struct stat info {};
+  if (::mkdir(narrow.c_str(), 0777) != 0 && errno != EEXIST) {
+    error = errno;
+  } else if (::stat(narrow.c_str(), &info) != 0) {
+    error = errno;
+  } else if (!S_ISDIR(info.st_mode)) {
+    error = ENOTDIR;
+  } else if (::access(narrow.c_str(), W_OK | X_OK) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    // Said before any photo is asked for: none of them could be kept.
+    lines.push_back(MakeEventNotification(events::FolderFailed{
+        path, Utf8ToUtf16(std::error_code(error, std::generic_category()).message())}));
     return false;
   }
-  lines.push_back(MakeEventNotification(events::AlbumFolder{std::u16string(title), path}));
+  lines.push_back(MakeEventNotification(events::AlbumFolder{std::u16string(name), path}));
   folder = path;
   return true;
 }
@@ -265,8 +313,7 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::FetchPhoto(std::unique_ptr<WinHttpC
   } else if (client->BodyByteCount() == 0) {
     outcome.failure = u"空响应";
   } else {
-    const std::string name = address.substr(address.rfind('/') + 1);
-    const std::u16string path = CutToCapacity(folder + u"/" + AnsiToWide(name), kPathCapacity);
+    const std::u16string path = PhotoPath(folder, address);
     if (client->WriteBodyToFile(path)) {
       outcome.file = path;
       outcome.bytes = client->BodyByteCount();
@@ -277,12 +324,36 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::FetchPhoto(std::unique_ptr<WinHttpC
   return outcome;
 }
 
+std::u16string CqDoubanParser::PhotoPath(const std::u16string& folder, const std::string& address) {
+  const std::string name = address.substr(address.rfind('/') + 1);
+  return CutToCapacity(folder + u"/" + AnsiToWide(name), kPathCapacity);
+}
+
+std::optional<CqDoubanParser::PhotoOutcome> CqDoubanParser::KeptPhoto(
+    const std::string& address, const std::u16string& folder,
+    std::optional<uint64_t> recordedSize) const {
+  const std::u16string path = PhotoPath(folder, address);
+  const std::optional<uint64_t> size = WholeImageSize(Utf16ToUtf8(path));
+  if (!size || (recordedSize && *recordedSize != *size)) {
+    return std::nullopt;
+  }
+  PhotoOutcome outcome;
+  outcome.kept = true;
+  outcome.file = path;
+  outcome.bytes = *size;
+  return outcome;
+}
+
 Notification CqDoubanParser::PhotoEvent(const std::string& address, const PhotoOutcome& outcome) {
   std::u16string shown = AnsiToWide(address);
   if (!outcome.failure.empty()) {
     m_lFailedPhotos.fetch_add(1);
     return MakeEventNotification(
         events::PhotoFailed{std::move(shown), outcome.failure, outcome.status});
+  }
+  if (outcome.kept) {
+    m_lKeptPhotos.fetch_add(1);
+    return MakeEventNotification(events::PhotoKept{std::move(shown), outcome.file, outcome.bytes});
   }
   if (!outcome.file.empty()) {
     m_lSavedPhotos.fetch_add(1);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,8 +52,8 @@ class CqDoubanParser {
   // the order of a one-at-a-time walk. The walk ends after a page that failed, the last page, or
   // a stop (the cancel event, the abort flag or `stopAsked`): a stop starts nothing new and lets
   // the transfers in flight end. `pageCounted` gets the photo entries of every page done.
-  void WalkAlbum(std::u16string_view address, const std::function<bool()>& stopAsked,
-                 const std::function<void(int)>& pageCounted);
+  AlbumEnd WalkAlbum(std::u16string_view address, const std::function<bool()>& stopAsked,
+                     const std::function<void(int)>& pageCounted);
 
   // The host of a narrow address: after the first "http://" or "https://" (or from the
   // start), up to the next "/". Fails without that "/" or when the host has `capacity` bytes
@@ -71,13 +72,19 @@ class CqDoubanParser {
   void ClearAbort() { m_bAbort.store(false); }
   const std::atomic<bool>& AbortFlag() const { return m_bAbort; }
 
-  // Photos of the current album written and not written; the walk reports them at its end.
-  void BeginAlbum() {
-    m_lSavedPhotos.store(0);
-    m_lFailedPhotos.store(0);
-  }
+  // Photos of the current album written, already there and not written; the walk reports them
+  // at its end.
+  void BeginAlbum();
   int32_t SavedPhotoCount() const { return m_lSavedPhotos.load(); }
+  int32_t KeptPhotoCount() const { return m_lKeptPhotos.load(); }
   int32_t FailedPhotoCount() const { return m_lFailedPhotos.load(); }
+
+  // Every photo is fetched, also those the album folder has already. Set before a download.
+  void SetFetchAll(bool all) { m_bFetchAll = all; }
+  bool FetchAll() const { return m_bFetchAll; }
+  // Album names taken by other albums: an album with such a title is named "title (ID)", and
+  // so is its folder. Set before a download.
+  void SetTakenNames(std::vector<std::u16string> names) { m_takenNames = std::move(names); }
 
   // Test seams. The client setup runs for every client before it sends (on the thread that
   // sends); the pause hook gives the pause the walk really waits for one that politeness asks.
@@ -136,6 +143,7 @@ class CqDoubanParser {
     std::optional<std::chrono::seconds> retryAfter;
     std::u16string file;  // where it was written; empty when it was not
     uint64_t bytes = 0;
+    bool kept = false;  // not fetched: the folder has it already
   };
   // False for a photo that is never downloaded: no file name, an unsafe one, or no host.
   static bool PhotoNeedsTransfer(const std::string& address);
@@ -143,12 +151,21 @@ class CqDoubanParser {
   // only for a 2xx answer that is not an HTML page.
   PhotoOutcome FetchPhoto(std::unique_ptr<WinHttpClient>& client, const std::string& address,
                           const std::u16string& folder) const;
-  // What became of a photo, told once it is done: saved, failed or skipped (counted).
+  // The photo as the album folder has it, when it is there whole: a file of an image (by its
+  // first bytes) of `recordedSize` bytes when the album's record knows its size.
+  std::optional<PhotoOutcome> KeptPhoto(const std::string& address, const std::u16string& folder,
+                                        std::optional<uint64_t> recordedSize) const;
+  // The file a photo of `address` is written to in `folder`.
+  static std::u16string PhotoPath(const std::u16string& folder, const std::string& address);
+  // What became of a photo, told once it is done: saved, kept, failed or skipped (counted).
   Notification PhotoEvent(const std::string& address, const PhotoOutcome& outcome);
 
  private:
-  bool CreateAlbumFolder(std::u16string_view title, std::u16string& folder,
+  bool CreateAlbumFolder(std::u16string_view name, std::u16string& folder,
                          std::vector<Notification>& lines) const;
+  // The name of the album of `address` titled `title`: the title, or "title (ID)" when another
+  // album has that name already (in the catalogue, or the record of the folder it would take).
+  std::u16string AlbumName(const std::u16string& title, std::u16string_view address);
   void ConfigureClient(WinHttpClient& client) const;
 
   mutable std::mutex m_csTarget;
@@ -157,11 +174,15 @@ class CqDoubanParser {
   Event m_hCancelEvent{Event::Reset::Manual, false};
   std::atomic<bool> m_bAbort{false};
   std::atomic<int32_t> m_lSavedPhotos{0};
+  std::atomic<int32_t> m_lKeptPhotos{0};
   std::atomic<int32_t> m_lFailedPhotos{0};
   std::u16string m_strProxy;
   std::u16string m_strProxyUser;
   std::u16string m_strProxyPassword;
   int m_nParallel = kDefaultParallelDownloads;
+  bool m_bFetchAll = false;
+  std::vector<std::u16string> m_takenNames;
+  std::map<std::u16string, std::u16string> m_albumNames;  // by title, for the album walked now
   PolitenessTimes m_politeness;
   std::function<void(WinHttpClient&)> m_clientSetup;
   std::function<std::chrono::milliseconds(std::chrono::milliseconds)> m_fnPauseHook;

@@ -37,7 +37,8 @@ void CqDoubanThread::Add(std::u16string_view address) {
 }
 
 AlbumCounts CqDoubanThread::LastCounts() const {
-  return AlbumCounts{m_lPhotoCount.load(), m_parser.SavedPhotoCount(), m_parser.FailedPhotoCount()};
+  return AlbumCounts{m_lPhotoCount.load(), m_parser.SavedPhotoCount(), m_parser.KeptPhotoCount(),
+                     m_parser.FailedPhotoCount()};
 }
 
 void CqDoubanThread::AbortInFlight() { m_parser.AbortTransfers(); }
@@ -45,10 +46,11 @@ void CqDoubanThread::AbortInFlight() { m_parser.AbortTransfers(); }
 void CqDoubanThread::Process(const tagURL& item) {
   m_lPhotoCount.store(0);
   m_parser.BeginAlbum();
-  m_parser.WalkAlbum(
+  const AlbumEnd end = m_parser.WalkAlbum(
       item.View(), [this] { return IsStopped() != 0; },
       [this](int photos) { m_lPhotoCount.fetch_add(photos); });
-  m_parser.Post(MakeEventNotification(events::AlbumEnded{LastCounts()}));
+  m_parser.Post(
+      MakeEventNotification(events::AlbumEnded{LastCounts(), end, std::u16string(item.View())}));
 }
 
 }  // namespace fenk

@@ -41,6 +41,16 @@ DownloadController::StartResult DownloadController::Start(std::u16string_view ad
   m_result = AlbumResult{};
   m_result.address = item.View();
   Configure(settings);
+  // The names of other albums: the album of this address (downloaded again) keeps its own.
+  const std::u16string addressText(item.View());
+  const AlbumInfo* known = m_catalogue.FindByAddress(addressText.c_str());
+  std::vector<std::u16string> taken;
+  for (const std::unique_ptr<AlbumInfo>& album : m_catalogue.Albums()) {
+    if (album.get() != known) {
+      taken.push_back(album->Name);
+    }
+  }
+  m_worker.Parser().SetTakenNames(std::move(taken));
   if (m_worker.Start() != 0) {
     // No thread: nothing would ever end this download, so none begins.
     Trace("DownloadController::Start | m_worker.Start failed\n");
@@ -56,6 +66,7 @@ void DownloadController::Configure(const DownloadSettings& settings) {
   CqDoubanParser& parser = m_worker.Parser();
   parser.SetStorageFolder(settings.storageFolder.c_str());
   parser.SetParallelDownloads(settings.parallelDownloads);
+  parser.SetFetchAll(settings.fetchAll);
   if (settings.useProxy) {
     parser.SetProxy(settings.proxyServer.c_str(), settings.proxyUser.c_str(),
                     settings.proxyPassword.c_str());
@@ -135,7 +146,7 @@ void DownloadController::Finish(uint32_t finishWord, const DownloadEvent& event)
   if (!stopReport) {
     const auto& ended = std::get<events::AlbumEnded>(event);
     m_observer.OnEvent(event);
-    EndAlbum(ended.counts);
+    EndAlbum(ended.counts, ended.end);
     // Every album ends with the worker stopped; its stop reports here once more.
     Stop();
     return;
@@ -143,17 +154,18 @@ void DownloadController::Finish(uint32_t finishWord, const DownloadEvent& event)
   if (!walkEnded) {
     // Stopped before the walk took the address: the report holds an earlier album's counts.
     m_observer.OnEvent(events::Stopped{});
-    EndAlbum(AlbumCounts{});
+    EndAlbum(AlbumCounts{}, AlbumEnd::Stopped);
   } else {
     m_observer.OnEvent(event);
   }
   m_observer.OnDownloadOver();
 }
 
-void DownloadController::EndAlbum(const AlbumCounts& counts) {
+void DownloadController::EndAlbum(const AlbumCounts& counts, AlbumEnd end) {
   AlbumResult result = std::move(m_result);
   m_result = AlbumResult{};
   result.counts = counts;
+  result.end = end;
   std::unique_ptr<AlbumInfo> album = std::move(m_pPendingAlbum);
   if (album) {
     result.title = album->Name;

@@ -34,6 +34,7 @@ struct DownloadSettings {
   std::u16string proxyServer;
   std::u16string proxyUser;
   std::u16string proxyPassword;
+  bool fetchAll = false;  // fetch every photo again, also those the album folder has
 };
 
 // The stored settings as a download takes them.
@@ -46,13 +47,17 @@ struct AlbumResult {
   std::u16string folder;
   std::vector<std::u16string> pages;  // every page done, in order
   AlbumCounts counts;
+  AlbumEnd end = AlbumEnd::Complete;
   bool invalidAddress = false;
   bool pageFailed = false;
   bool recorded = false;             // photos were found: the album went to the catalogue
   const AlbumInfo* added = nullptr;  // the catalogue's new entry, null when none was added
 
-  // Photos arrived and every page could be had.
-  bool Arrived() const { return counts.found > 0 && !invalidAddress && !pageFailed; }
+  // Every page walked and every photo found is in the folder.
+  bool Complete() const {
+    return end == AlbumEnd::Complete && counts.found > 0 && counts.failed == 0 &&
+           counts.saved + counts.kept == counts.found;
+  }
 };
 
 // The front end's side: it renders what the controller reports, on the front end's thread.
@@ -90,7 +95,9 @@ class DownloadController {
   // asked for has not yet ended.
   bool Busy();
   // Downloads `address` (cut to 1023 units) with `settings`. A storage folder that does not
-  // exist leaves the one of the download before.
+  // exist leaves the one of the download before. Photos the album's folder has whole already
+  // are not fetched again unless `settings` asks for every photo; an album whose title another
+  // catalogue album has for its name is named "title (ID)".
   StartResult Start(std::u16string_view address, const DownloadSettings& settings);
   // Asks the worker to stop on a thread of its own: the photos in flight end, nothing new
   // starts, the album is recorded as far as it came. Nothing when no download runs.
@@ -112,7 +119,7 @@ class DownloadController {
   void Configure(const DownloadSettings& settings);
   void Note(const DownloadEvent& event);
   void Finish(uint32_t finishWord, const DownloadEvent& event);
-  void EndAlbum(const AlbumCounts& counts);
+  void EndAlbum(const AlbumCounts& counts, AlbumEnd end);
   void StopOnOwnThread();
 
   CAlbumManager& m_catalogue;

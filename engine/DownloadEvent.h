@@ -12,15 +12,20 @@
 
 namespace fenk {
 
-// What one album came to: photo entries found on the pages walked, photos written, photos
-// that could not be had.
+// What one album came to: photo entries found on the pages walked, photos written in this run,
+// photos already in the folder (not fetched again), photos that could not be had.
 struct AlbumCounts {
   int32_t found = 0;
   int32_t saved = 0;
+  int32_t kept = 0;
   int32_t failed = 0;
 
   friend bool operator==(const AlbumCounts&, const AlbumCounts&) = default;
 };
+
+// How an album's walk ended: every page walked, stopped by the user, or cut short by a page or
+// a folder that could not be had.
+enum class AlbumEnd { Complete, Stopped, Failed };
 
 namespace events {
 
@@ -61,6 +66,13 @@ struct PhotoFailed {
   long status = 0;
 };
 
+// A photo already in the album folder, whole: it is not fetched again.
+struct PhotoKept {
+  std::u16string address;
+  std::u16string file;
+  uint64_t bytes = 0;
+};
+
 // A photo entry whose address names no file that could be written: nothing is fetched.
 struct PhotoSkipped {
   std::u16string address;
@@ -79,6 +91,17 @@ struct PageTurned {
   std::u16string address;
 };
 
+// The next page is one the album has walked already: the walk ends here instead of going round.
+struct PageLoop {
+  std::u16string address;
+};
+
+// The album folder cannot be made or written; the album ends before any photo is asked for.
+struct FolderFailed {
+  std::u16string folder;
+  std::u16string reason;
+};
+
 // A page and all its photos are done.
 struct PageDone {
   std::u16string address;
@@ -87,6 +110,8 @@ struct PageDone {
 // The album's walk is over (its last page, a failed page or a stop).
 struct AlbumEnded {
   AlbumCounts counts;
+  AlbumEnd end = AlbumEnd::Complete;
+  std::u16string address;  // the address the album was asked for by
 };
 
 // The worker has stopped; `counts` are those of the album it walked last (none when it walked
@@ -97,10 +122,11 @@ struct Stopped {
 
 }  // namespace events
 
-using DownloadEvent = std::variant<events::InvalidAddress, events::PageFailed, events::AlbumTitle,
-                                   events::AlbumFolder, events::PhotoSaved, events::PhotoFailed,
-                                   events::PhotoSkipped, events::RefusalPause, events::PageTurned,
-                                   events::PageDone, events::AlbumEnded, events::Stopped>;
+using DownloadEvent =
+    std::variant<events::InvalidAddress, events::PageFailed, events::AlbumTitle,
+                 events::AlbumFolder, events::PhotoSaved, events::PhotoKept, events::PhotoFailed,
+                 events::PhotoSkipped, events::RefusalPause, events::PageTurned, events::PageLoop,
+                 events::FolderFailed, events::PageDone, events::AlbumEnded, events::Stopped>;
 
 // The notification that carries `event`: its message number, and for the two ends its finish
 // word, as the window has always received them.

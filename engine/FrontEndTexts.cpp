@@ -39,6 +39,35 @@ std::u16string FailedPhotosLine(int32_t count) {
   return u"有 " + Number(count) + u" 张图片下载失败.";
 }
 
+// What an album came to, said once when its walk ends: the photos it already had, those that
+// failed, then how it ended with the photos saved in this run.
+std::vector<EventLine> AlbumEndLines(const events::AlbumEnded& e) {
+  std::vector<EventLine> lines;
+  if (e.counts.kept > 0) {
+    lines.push_back(Result(u"已有 " + Number(e.counts.kept) + u" 张图片, 未重新下载."));
+  }
+  if (e.counts.failed > 0) {
+    lines.push_back(Failure(FailedPhotosLine(e.counts.failed)));
+  }
+  switch (e.end) {
+    case AlbumEnd::Stopped:
+      lines.push_back(
+          Result(u"下载已停止. Fenk 为您下载了 " + Number(e.counts.saved) + u" 张图片."));
+      break;
+    case AlbumEnd::Complete:
+      lines.push_back(e.counts.found > 0 ? Result(CompletionLine(e.counts.saved))
+                                         : Failure(u"相册中没有找到图片 | URL: " + e.address));
+      break;
+    case AlbumEnd::Failed:
+      // The line of what failed came before; the photos saved up to it are still told.
+      if (e.counts.found > 0) {
+        lines.push_back(Result(CompletionLine(e.counts.saved)));
+      }
+      break;
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::u16string FeedbackGroupAddress() {
@@ -51,10 +80,8 @@ std::u16string AuthorPageAddress() {
 
 std::u16string BusyLine() { return u"fenk 正在下载. 请等待当前相册下载完成后再开始新的下载. "; }
 
-std::u16string CompletionLine(int32_t found) {
-  // The count as the finish word carries it.
-  const uint32_t shown = static_cast<uint32_t>(found) & FINISH_COUNT_MASK;
-  return u"下载完成. Fenk 为您下载了 " + Number(shown) + u" 张图片.";
+std::u16string CompletionLine(int32_t saved) {
+  return u"下载完成. Fenk 为您下载了 " + Number(saved) + u" 张图片.";
 }
 
 std::u16string InvalidAddressLine() { return u"检测到无效的相册地址(URL)."; }
@@ -75,48 +102,39 @@ std::u16string RefusalPauseLine(long status, std::chrono::milliseconds pause,
 }
 
 std::vector<EventLine> EventLines(const DownloadEvent& event) {
-  return std::visit(Overloaded{
-                        [](const events::InvalidAddress&) -> std::vector<EventLine> {
-                          return {Failure(InvalidAddressLine()), Failure(FeedbackLine())};
-                        },
-                        [](const events::PageFailed& e) -> std::vector<EventLine> {
-                          return {Failure(PageFailureLine(e))};
-                        },
-                        [](const events::PhotoSaved& e) -> std::vector<EventLine> {
-                          return {Progress(e.address)};
-                        },
-                        [](const events::PhotoFailed& e) -> std::vector<EventLine> {
-                          return {Progress(e.address), Failure(PhotoFailureLine(e))};
-                        },
-                        [](const events::PhotoSkipped& e) -> std::vector<EventLine> {
-                          return {Progress(e.address)};
-                        },
-                        [](const events::RefusalPause& e) -> std::vector<EventLine> {
-                          return {Progress(RefusalPauseLine(e.status, e.pause, e.address))};
-                        },
-                        [](const events::PageTurned& e) -> std::vector<EventLine> {
-                          return {Progress(NextPageLine(e.link))};
-                        },
-                        [](const events::AlbumEnded& e) {
-                          std::vector<EventLine> lines;
-                          if (e.counts.failed > 0) {
-                            lines.push_back(Failure(FailedPhotosLine(e.counts.failed)));
-                          }
-                          if (e.counts.found > 0) {
-                            lines.push_back(Result(CompletionLine(e.counts.found)));
-                          }
-                          return lines;
-                        },
-                        [](const events::Stopped& e) {
-                          std::vector<EventLine> lines;
-                          if (e.counts.found > 0) {
-                            lines.push_back(Result(CompletionLine(e.counts.found)));
-                          }
-                          return lines;
-                        },
-                        [](const auto&) { return std::vector<EventLine>{}; },
-                    },
-                    event);
+  return std::visit(
+      Overloaded{
+          [](const events::InvalidAddress&) -> std::vector<EventLine> {
+            return {Failure(InvalidAddressLine()), Failure(FeedbackLine())};
+          },
+          [](const events::PageFailed& e) -> std::vector<EventLine> {
+            return {Failure(PageFailureLine(e))};
+          },
+          [](const events::PhotoSaved& e) -> std::vector<EventLine> {
+            return {Progress(e.address)};
+          },
+          [](const events::PhotoFailed& e) -> std::vector<EventLine> {
+            return {Progress(e.address), Failure(PhotoFailureLine(e))};
+          },
+          [](const events::PhotoSkipped& e) -> std::vector<EventLine> {
+            return {Progress(e.address)};
+          },
+          [](const events::RefusalPause& e) -> std::vector<EventLine> {
+            return {Progress(RefusalPauseLine(e.status, e.pause, e.address))};
+          },
+          [](const events::PageTurned& e) -> std::vector<EventLine> {
+            return {Progress(NextPageLine(e.link))};
+          },
+          [](const events::PageLoop& e) -> std::vector<EventLine> {
+            return {Progress(u"相册页面重复, 停止翻页 | URL: " + e.address)};
+          },
+          [](const events::FolderFailed& e) -> std::vector<EventLine> {
+            return {Failure(u"无法写入相册文件夹: " + e.folder + u" (" + e.reason + u")")};
+          },
+          [](const events::AlbumEnded& e) { return AlbumEndLines(e); },
+          [](const auto&) { return std::vector<EventLine>{}; },
+      },
+      event);
 }
 
 std::vector<std::u16string> EventTexts(const DownloadEvent& event) {

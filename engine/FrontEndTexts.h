@@ -33,14 +33,14 @@ struct EventLine {
 };
 
 // The lines an event shows, in order (none for the events that show none: the title, the
-// folder, a page done, and the ends of an album in which nothing was found).
+// folder, a photo already there, a page done, and the worker's stop).
 std::vector<EventLine> EventLines(const DownloadEvent& event);
 
 // The lines' texts alone.
 std::vector<std::u16string> EventTexts(const DownloadEvent& event);
 
 // The single lines, for tests and for the few places that show one on its own.
-std::u16string CompletionLine(int32_t found);
+std::u16string CompletionLine(int32_t saved);
 std::u16string InvalidAddressLine();
 std::u16string FeedbackLine();
 std::u16string NextPageLine(std::u16string_view shownLink);

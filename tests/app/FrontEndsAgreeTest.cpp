@@ -35,7 +35,7 @@ TEST_F(FrontEndsAgreeTest, TheSameAlbumGivesTheSameLinesFilesAndCatalogueEntry) 
                   });
   OpenWindow();
   ASSERT_TRUE(Download(album.Address()));
-  QStringList window = Lines();
+  const QStringList window = Lines();
   const std::vector<AlbumInfo> windowAlbums = StoredAlbums();
   CloseWindow();
 
@@ -44,21 +44,18 @@ TEST_F(FrontEndsAgreeTest, TheSameAlbumGivesTheSameLinesFilesAndCatalogueEntry) 
   const test::CliRun run = test::RunToEnd(
       FENK_CLI_PATH, {"-d", storage, "--proxy", m_server.ProxyText(), album.Address()},
       {"FENK_HOME=" + home});
-  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.status, 1) << "a photo is missing" << run.errors;
   QStringList cli;
   for (const std::string& line : run.lines) {
     cli << Q(line);
   }
-  // The window says the completion once more when the worker's stop reports.
-  ASSERT_FALSE(window.isEmpty());
-  EXPECT_EQ(window.takeLast(), Completion(6));
   EXPECT_EQ(cli, window);
   EXPECT_TRUE(cli.contains(Q("图片下载失败 (HTTP 404) | " + broken)));
   EXPECT_TRUE(cli.contains(Q("有 1 张图片下载失败.")));
 
   const std::string title = album.title.value_or("No Title");
   EXPECT_EQ(FileNames(storage + "/" + title), FileNames(AlbumFolder(album)));
-  EXPECT_EQ(FileNames(storage + "/" + title).size(), 5u);
+  EXPECT_EQ(FileNames(storage + "/" + title).size(), 5u + 1u);  // and the album record
 
   ::setenv("FENK_HOME", home.c_str(), 1);
   const std::vector<AlbumInfo> cliAlbums = StoredAlbums();

@@ -52,7 +52,7 @@ TEST_F(WindowDownloadLifecycleTest, AStartWhileOneRunsAddsTheBusyLineAndLeavesIt
   EXPECT_EQ(Lines(), QStringList{busy});
   ASSERT_TRUE(WaitForIdle());
   EXPECT_EQ(Lines().count(busy), 2);
-  EXPECT_EQ(Without(Lines(), busy), AlbumLines(album) << Completion(6) << Completion(6));
+  EXPECT_EQ(Without(Lines(), busy), AlbumLines(album) << Completion(6));
   EXPECT_EQ(StoredAlbums().size(), 1u);
 }
 
@@ -101,7 +101,7 @@ TEST_F(WindowDownloadLifecycleTest, ADownloadStartedBeforeTheLastStopReportedRun
   StartDownload(first.Address());
   ASSERT_TRUE(WaitUntil([&] { return started; }));
   ASSERT_TRUE(WaitForIdle());
-  EXPECT_EQ(Lines(), AlbumLines(second) << Completion(6) << Completion(6));
+  EXPECT_EQ(Lines(), AlbumLines(second) << Completion(6));
   const std::vector<AlbumInfo> stored = StoredAlbums();
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[1].Name, Utf8ToUtf16(*second.title));
@@ -132,7 +132,8 @@ TEST_F(WindowDownloadLifecycleTest, StopAfterSomePhotosStoresAndShowsThePartialA
   for (int i = 0; i < photos; ++i) {
     expected << Q(album.photoAddresses[0][size_t(i)]);
   }
-  expected << Q(">>> 翻页 | " + album.pageAddresses[1]) << Completion(photos) << Completion(photos);
+  expected << Q(">>> 翻页 | " + album.pageAddresses[1])
+           << Q("下载已停止. Fenk 为您下载了 " + std::to_string(photos) + " 张图片.");
   EXPECT_EQ(Lines(), expected);
 
   const std::vector<AlbumInfo> stored = StoredAlbums();

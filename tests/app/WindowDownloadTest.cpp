@@ -53,7 +53,7 @@ TEST_F(WindowDownloadTest, TheAddressBoxCommandDoesNothingWhenEmptyAndStartsWith
   ExpectControls(true);
   EXPECT_TRUE(frame.Progress().text().contains(Q(album.Address())));
   ASSERT_TRUE(WaitForIdle());
-  EXPECT_EQ(Lines(), AlbumLines(album) << Completion(6) << Completion(6));
+  EXPECT_EQ(Lines(), AlbumLines(album) << Completion(6));
   ExpectControls(false);
 }
 
@@ -69,7 +69,7 @@ TEST_F(WindowDownloadTest, ATwoPageAlbumIsShownListedAndCatalogued) {
   ASSERT_TRUE(Download(album.Address()));
 
   // Every photo line, the next-page line, then the album's end and the worker's stop.
-  EXPECT_EQ(Lines(), AlbumLines(album) << Completion(6) << Completion(6));
+  EXPECT_EQ(Lines(), AlbumLines(album) << Completion(6));
   const QString title = Q(*album.title);
   ASSERT_FALSE(progress.isEmpty());
   EXPECT_EQ(progress.back(), QString::fromUtf16(u"正在下载: %1 | 第 2 页 | 6 张图片").arg(title));
@@ -166,7 +166,7 @@ TEST_F(WindowDownloadTest, AKnownAddressAsksAndNoShowsCancelSkipsYesDownloadsAga
   for (const std::string& photo : known.photoAddresses[1]) {
     secondPage << Q(photo);
   }
-  EXPECT_EQ(Lines(), secondPage << Completion(3) << Completion(3));
+  EXPECT_EQ(Lines(), secondPage << Completion(3));
   EXPECT_GT(m_server.RequestCount(), requests);
   EXPECT_EQ(ListedAlbums().size(), 2);
   EXPECT_EQ(StoredAlbums().size(), 2u) << "no second entry";
@@ -239,7 +239,7 @@ TEST_F(WindowDownloadTest, TheParallelDownloadsOfTheSettingsGoToTheNextDownload)
   const SiteAlbum& album = m_site->AlbumOfKind(2);
   ASSERT_TRUE(Download(album.Address()));
   EXPECT_EQ(frame.Worker().Parser().ParallelDownloads(), 1);
-  EXPECT_EQ(Lines(), AlbumLines(album) << Completion(6) << Completion(6));
+  EXPECT_EQ(Lines(), AlbumLines(album) << Completion(6));
 }
 
 }  // namespace

@@ -55,6 +55,18 @@ class CliTest : public testing::Test {
 
   std::string Catalogue() const { return test::ReadFile(m_home + "/Fenk.album"); }
 
+  // The photo files of an album folder (its record left out), sorted.
+  static std::vector<std::string> PhotoFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().filename() != ".fenk-album.json") {
+        names.push_back(entry.path().filename().string());
+      }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   test::TestHttpServer m_server;
   std::shared_ptr<AlbumSite> m_site;
   std::string m_home;
@@ -146,11 +158,11 @@ TEST_F(CliTest, CtrlCStopsAfterThePhotoInFlightAndKeepsThePartialAlbum) {
   EXPECT_EQ(child.Wait(), 130) << child.Errors();
   const Lines& lines = child.Lines();
   ASSERT_GE(lines.size(), 3u);
-  // The page ends with its next-page line; the completion line comes once.
+  // The page ends with its next-page line; the stop is said once, with the photos saved.
   EXPECT_EQ(lines[lines.size() - 2], ">>> 翻页 | " + album.pageAddresses[1]);
   const size_t photos = lines.size() - 2;
   EXPECT_LT(photos, 3u);
-  EXPECT_EQ(lines.back(), "下载完成. Fenk 为您下载了 " + std::to_string(photos) + " 张图片.");
+  EXPECT_EQ(lines.back(), "下载已停止. Fenk 为您下载了 " + std::to_string(photos) + " 张图片.");
   const CliRun list = Run({"--list"});
   EXPECT_EQ(list.lines, Lines{*album.title + "\t" + m_storage + "/" + *album.title + "\t" +
                               album.pageAddresses[0]});
@@ -218,6 +230,7 @@ TEST_F(CliTest, TheJobsOptionSetsParallelDownloadsForOneRunOnly) {
     m_server.ClearRequests();
     std::vector<std::string> more = c.more;
     more.push_back("-q");
+    more.push_back("--force");  // the same album each time: every photo goes on the wire
     const CliRun run = Download(album.Address(), more);
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.lines, Lines{kCompletion6});
@@ -251,7 +264,7 @@ TEST_F(CliTest, JsonPrintsEveryEventWithCountsThatMatchTheFilesOnDisk) {
                     return reply;
                   });
   const CliRun run = Download(album.Address(), {"--json", "-q"});
-  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.status, 1) << "a photo is missing";
   std::vector<nlohmann::json> events;
   for (const std::string& line : run.lines) {
     ASSERT_TRUE(nlohmann::json::accept(line)) << line;
@@ -274,7 +287,7 @@ TEST_F(CliTest, JsonPrintsEveryEventWithCountsThatMatchTheFilesOnDisk) {
     }
   }
   const std::string folder = m_storage + "/" + *album.title;
-  const auto files = static_cast<int>(std::distance(fs::directory_iterator(folder), {}));
+  const auto files = static_cast<int>(PhotoFiles(folder).size());
   EXPECT_EQ(count["photo_saved"], files);
   EXPECT_EQ(count["photo_saved"], 5);
   EXPECT_EQ(count["photo_failed"], 1);
@@ -287,8 +300,12 @@ TEST_F(CliTest, JsonPrintsEveryEventWithCountsThatMatchTheFilesOnDisk) {
 
   ASSERT_GE(events.size(), 3u);
   const nlohmann::json& ended = events.end()[-3];
-  EXPECT_EQ(ended,
-            (nlohmann::json{{"type", "album_ended"}, {"found", 6}, {"saved", 5}, {"failed", 1}}));
+  EXPECT_EQ(ended, (nlohmann::json{{"type", "album_ended"},
+                                   {"found", 6},
+                                   {"saved", 5},
+                                   {"kept", 0},
+                                   {"failed", 1},
+                                   {"end", "complete"}}));
   const nlohmann::json& albumEnd = events.end()[-2];
   EXPECT_EQ(albumEnd["type"], "album");
   EXPECT_EQ(albumEnd["address"], album.Address());
@@ -300,6 +317,8 @@ TEST_F(CliTest, JsonPrintsEveryEventWithCountsThatMatchTheFilesOnDisk) {
   EXPECT_EQ(albumEnd["saved"], files);
   EXPECT_EQ(albumEnd["failed"], 1);
   EXPECT_EQ(albumEnd["recorded"], true);
+  EXPECT_EQ(albumEnd["end"], "complete");
+  EXPECT_EQ(albumEnd["complete"], false);
   EXPECT_EQ(events.back()["type"], "stopped");
 }
 

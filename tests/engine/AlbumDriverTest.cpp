@@ -217,19 +217,25 @@ TEST_F(AlbumDriverTest, AStopDuringThePhotoScanFinishesThePhotoInFlightAndThePag
   EXPECT_EQ(m_server.RequestCount(), 2u);  // the first page and its first photo only
 }
 
-TEST_F(AlbumDriverTest, AnAlbumThatLoopsBackIsWalkedUntilStopped) {
+// A next-page link back to a page walked already would walk the album for ever.
+TEST_F(AlbumDriverTest, ANextPageAlreadyWalkedEndsTheAlbum) {
   const SiteAlbum& album = m_site->AlbumOfKind(1);
-  m_site->PutPage(album.pageAddresses[1], "<html><h1>Loop</h1><span class=\"next\"><a href=\"" +
+  m_site->PutPage(album.pageAddresses[1], "<html><h1>" + *album.title +
+                                              "</h1><span class=\"next\"><a href=\"" +
                                               album.Address() + "\"></a></span></html>");
-  ASSERT_EQ(m_worker.Start(), 0);
-  m_worker.Add(W(album.Address()));
-  ASSERT_TRUE(m_target->WaitForCount(WMU_PAGE_DONE, 5));
-  m_worker.Stop(kInfinite);
-  const auto done = EventsOf<events::PageDone>(m_target->Snapshot());
-  for (size_t i = 0; i < done.size(); ++i) {
-    EXPECT_EQ(Utf16ToUtf8(done[i].address), album.pageAddresses[i % 2]);
-  }
-  EXPECT_EQ(m_target->Count(WMU_DOWNLOAD_FINISHED), 2u);
+  const auto lines = Describe(Download(album.Address()));
+  const std::string folder = m_storage + "/" + *album.title;
+  const std::vector<std::string> tail(lines.end() - 6, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      TitleLine(*album.title), FolderLine(*album.title, folder),
+                      "2024 相册页面重复, 停止翻页 | URL: " + album.Address(),
+                      "2029 " + album.pageAddresses[1], Finish(4), Finish(0x80000004u)}));
+  EXPECT_EQ(m_server.RequestCount(), 2u + 4u);  // two pages and the first page's photos
+  const std::optional<AlbumRecord> record = LoadAlbumRecord(folder);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->pages,
+            (std::vector<std::string>{album.pageAddresses[0], album.pageAddresses[1]}));
+  EXPECT_EQ(record->runs.back().end, RunRecord::End::Complete);
 }
 
 TEST_F(AlbumDriverTest, TitlesNeverLeadOutOfTheStorageFolder) {

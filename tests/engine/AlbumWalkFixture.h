@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/AlbumRecord.h"
 #include "engine/DoubanThread.h"
 #include "engine/FrontEndTexts.h"
 #include "engine/Notifications.h"
@@ -100,10 +101,13 @@ std::vector<E> EventsOf(const std::vector<Notification>& all) {
   return found;
 }
 
+// The files of a folder but the album's record, sorted.
 inline std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
+    if (entry.path().filename() != kAlbumRecordName) {
+      names.push_back(entry.path().filename().string());
+    }
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -125,6 +129,9 @@ class AlbumWalkTest : public testing::Test {
     const std::u16string proxy = W(m_server.ProxyText());
     parser.SetProxy(proxy.c_str(), u"", u"");
     parser.SetClientSetup([](WinHttpClient& client) { client.SetTimeouts(0, 5000, 5000, 5000); });
+    // These tests walk albums again and again into one folder and count what goes on the wire:
+    // every photo is fetched, as on a first download. The resume tests set it back.
+    parser.SetFetchAll(true);
   }
 
   // Downloads one album to its end and stops the worker, as the window does.

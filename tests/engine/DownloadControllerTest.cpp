@@ -118,8 +118,9 @@ TEST_F(DownloadControllerTest, AnAlbumWithAFailedPhotoEndsWithTrueCountsAndIsRec
 
   ASSERT_EQ(m_observer.results.size(), 1u);
   const AlbumResult& result = m_observer.results[0];
-  EXPECT_EQ(result.counts, (AlbumCounts{6, 5, 1}));
-  EXPECT_TRUE(result.Arrived());
+  EXPECT_EQ(result.counts, (AlbumCounts{6, 5, 0, 1}));
+  EXPECT_EQ(result.end, AlbumEnd::Complete);
+  EXPECT_FALSE(result.Complete()) << "a photo is missing";
   EXPECT_TRUE(result.recorded);
   ASSERT_NE(result.added, nullptr);
   EXPECT_EQ(Utf16ToUtf8(result.title), *album.title);
@@ -136,7 +137,8 @@ TEST_F(DownloadControllerTest, AnAlbumWithAFailedPhotoEndsWithTrueCountsAndIsRec
   EXPECT_EQ(std::get<events::Stopped>(m_observer.events.back()).counts, result.counts);
   const auto lines = m_observer.Lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "图片下载失败 (HTTP 404) | " + broken), 1);
-  EXPECT_EQ(lines.end()[-3], "有 1 张图片下载失败.");
+  EXPECT_EQ(lines.end()[-2], "有 1 张图片下载失败.");
+  EXPECT_EQ(lines.back(), "下载完成. Fenk 为您下载了 5 张图片.");
 
   // The catalogue as the next start of the program reads it.
   ProgramSettings settings;
@@ -164,7 +166,7 @@ TEST_F(DownloadControllerTest, AnInvalidAddressRecordsNothing) {
   const AlbumResult& result = m_observer.results[0];
   EXPECT_TRUE(result.invalidAddress);
   EXPECT_FALSE(result.recorded);
-  EXPECT_FALSE(result.Arrived());
+  EXPECT_FALSE(result.Complete());
   EXPECT_EQ(m_observer.Lines().size(), 2u);
   EXPECT_TRUE(m_catalogue.Albums().empty());
 }

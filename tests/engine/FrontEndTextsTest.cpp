@@ -11,6 +11,10 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = EventLine::Kind;
 
+events::AlbumEnded Ended(AlbumCounts counts, AlbumEnd end) {
+  return events::AlbumEnded{counts, end, u"http://h/album/9/"};
+}
+
 struct Expected {
   std::string text;
   Kind kind;
@@ -44,16 +48,29 @@ TEST(FrontEndTextsTest, EveryEventShowsItsLinesWithTheirKinds) {
       {events::PageTurned{u"/a?start=4", u"http://h/a?start=4"},
        {{">>> 翻页 | /a?start=4", Kind::Progress}}},
       {events::PageDone{u"http://h/a"}, {}},
-      {events::AlbumEnded{{25, 25, 0}}, {{"下载完成. Fenk 为您下载了 25 张图片.", Kind::Result}}},
-      {events::AlbumEnded{{25, 23, 2}},
-       {{"有 2 张图片下载失败.", Kind::Failure},
-        {"下载完成. Fenk 为您下载了 25 张图片.", Kind::Result}}},
-      {events::AlbumEnded{{0, 0, 0}}, {}},
-      // The count as the finish word carries it: modulo 2^24.
-      {events::AlbumEnded{{16777217, 0, 0}},
-       {{"下载完成. Fenk 为您下载了 1 张图片.", Kind::Result}}},
-      {events::Stopped{{7, 7, 0}}, {{"下载完成. Fenk 为您下载了 7 张图片.", Kind::Result}}},
-      {events::Stopped{}, {}},
+      {events::PhotoKept{u"http://i/p1.jpg", u"/s/旅行/p1.jpg", 9}, {}},
+      {events::PageLoop{u"http://h/a"},
+       {{"相册页面重复, 停止翻页 | URL: http://h/a", Kind::Progress}}},
+      {events::FolderFailed{u"/s/旅行", u"Permission denied"},
+       {{"无法写入相册文件夹: /s/旅行 (Permission denied)", Kind::Failure}}},
+      // The end of an album counts the photos saved in this run, after those it had already and
+      // those that failed.
+      {Ended({25, 25, 0, 0}, AlbumEnd::Complete),
+       {{"下载完成. Fenk 为您下载了 25 张图片.", Kind::Result}}},
+      {Ended({25, 4, 19, 2}, AlbumEnd::Complete),
+       {{"已有 19 张图片, 未重新下载.", Kind::Result},
+        {"有 2 张图片下载失败.", Kind::Failure},
+        {"下载完成. Fenk 为您下载了 4 张图片.", Kind::Result}}},
+      {Ended({7, 7, 0, 0}, AlbumEnd::Stopped),
+       {{"下载已停止. Fenk 为您下载了 7 张图片.", Kind::Result}}},
+      {Ended({0, 0, 0, 0}, AlbumEnd::Complete),
+       {{"相册中没有找到图片 | URL: http://h/album/9/", Kind::Failure}}},
+      // What failed said its own line before: the photos saved up to it are still told.
+      {Ended({4, 4, 0, 0}, AlbumEnd::Failed),
+       {{"下载完成. Fenk 为您下载了 4 张图片.", Kind::Result}}},
+      {Ended({0, 0, 0, 0}, AlbumEnd::Failed), {}},
+      // The worker's stop after an album says nothing more: the album's end was said once.
+      {events::Stopped{{7, 7, 0, 0}}, {}},
   };
   for (const auto& c : cases) {
     const std::vector<EventLine> lines = EventLines(c.event);

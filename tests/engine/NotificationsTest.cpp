@@ -64,9 +64,13 @@ TEST(NotificationsTest, EventsTravelUnderTheirMessageNumbers) {
       {events::RefusalPause{u"a", 403, std::chrono::seconds(30)}, WMU_DOWNLOAD_LOG, 0},
       {events::PageTurned{u"/p2", u"http://h/p2"}, WMU_NEXT_PAGE, 0},
       {events::PageDone{u"http://h/p1"}, WMU_PAGE_DONE, 0},
-      {events::AlbumEnded{{25, 20, 5}}, WMU_DOWNLOAD_FINISHED, 0x00000019u},
-      {events::AlbumEnded{{0, 0, 0}}, WMU_DOWNLOAD_FINISHED, 0x40000000u},
-      {events::Stopped{{25, 25, 0}}, WMU_DOWNLOAD_FINISHED, 0x80000019u},
+      {events::PhotoKept{u"a", u"/s/t/a", 3}, WMU_DOWNLOAD_LOG, 0},
+      {events::PageLoop{u"http://h/p1"}, WMU_DOWNLOAD_LOG, 0},
+      {events::FolderFailed{u"/s/t", u"Permission denied"}, WMU_DOWNLOAD_LOG, 0},
+      {events::AlbumEnded{{25, 20, 0, 5}, AlbumEnd::Complete, u"a"}, WMU_DOWNLOAD_FINISHED,
+       0x00000019u},
+      {events::AlbumEnded{{}, AlbumEnd::Complete, u"a"}, WMU_DOWNLOAD_FINISHED, 0x40000000u},
+      {events::Stopped{{25, 25, 0, 0}}, WMU_DOWNLOAD_FINISHED, 0x80000019u},
       {events::Stopped{}, WMU_DOWNLOAD_FINISHED, 0xC0000000u},
   };
   for (const auto& c : cases) {

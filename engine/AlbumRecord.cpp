@@ -1,0 +1,150 @@
+#include "engine/AlbumRecord.h"
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/AtomicFile.h"
+
+namespace fenk {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kRecordVersion = 1;
+
+// Names of the states as the file spells them; the enums' order.
+constexpr const char* kPhotoStates[] = {"pending", "saved", "failed", "skipped"};
+constexpr const char* kRunEnds[] = {"running", "complete", "stopped", "failed"};
+
+template <typename Enum, size_t N>
+Enum FromName(const std::string& name, const char* const (&names)[N], Enum fallback) {
+  for (size_t i = 0; i < N; ++i) {
+    if (name == names[i]) {
+      return static_cast<Enum>(i);
+    }
+  }
+  return fallback;
+}
+
+template <typename Enum, size_t N>
+const char* NameOf(Enum value, const char* const (&names)[N]) {
+  const auto index = static_cast<size_t>(value);
+  return index < N ? names[index] : names[0];
+}
+
+std::string Path(const std::string& folder) { return folder + "/" + kAlbumRecordName; }
+
+}  // namespace
+
+const PhotoRecord* AlbumRecord::Find(std::string_view address) const {
+  const auto found = std::find_if(photos.begin(), photos.end(),
+                                  [address](const PhotoRecord& p) { return p.address == address; });
+  return found != photos.end() ? &*found : nullptr;
+}
+
+int32_t AlbumRecord::Missing() const {
+  return static_cast<int32_t>(std::count_if(photos.begin(), photos.end(), [](const PhotoRecord& p) {
+    return p.state != PhotoRecord::State::Saved;
+  }));
+}
+
+std::string AlbumRecordJson(const AlbumRecord& record) {
+  json photos = json::array();
+  for (const PhotoRecord& photo : record.photos) {
+    json entry = {{"address", photo.address},
+                  {"file", photo.file},
+                  {"state", NameOf(photo.state, kPhotoStates)}};
+    if (photo.state == PhotoRecord::State::Saved) {
+      entry["size"] = photo.size;
+    }
+    if (!photo.reason.empty()) {
+      entry["reason"] = photo.reason;
+    }
+    photos.push_back(std::move(entry));
+  }
+  json runs = json::array();
+  for (const RunRecord& run : record.runs) {
+    runs.push_back({{"started", run.started},
+                    {"end", NameOf(run.end, kRunEnds)},
+                    {"saved", run.saved},
+                    {"kept", run.kept},
+                    {"failed", run.failed}});
+  }
+  const json document = {{"version", kRecordVersion}, {"address", record.address},
+                         {"kind", record.kind},       {"title", record.title},
+                         {"pages", record.pages},     {"photos", std::move(photos)},
+                         {"runs", std::move(runs)}};
+  return document.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::optional<AlbumRecord> ParseAlbumRecord(std::string_view text) {
+  const json document = json::parse(text, nullptr, false);
+  if (document.is_discarded() || !document.is_object()) {
+    return std::nullopt;
+  }
+  try {
+    AlbumRecord record;
+    record.address = document.value("address", "");
+    record.kind = document.value("kind", "");
+    record.title = document.value("title", "");
+    if (const auto pages = document.find("pages"); pages != document.end() && pages->is_array()) {
+      for (const json& page : *pages) {
+        record.pages.push_back(page.get<std::string>());
+      }
+    }
+    if (const auto photos = document.find("photos");
+        photos != document.end() && photos->is_array()) {
+      for (const json& entry : *photos) {
+        PhotoRecord photo;
+        photo.address = entry.value("address", "");
+        photo.file = entry.value("file", "");
+        photo.state = FromName(entry.value("state", ""), kPhotoStates, PhotoRecord::State::Pending);
+        photo.reason = entry.value("reason", "");
+        photo.size = entry.value("size", uint64_t{0});
+        record.photos.push_back(std::move(photo));
+      }
+    }
+    if (const auto runs = document.find("runs"); runs != document.end() && runs->is_array()) {
+      for (const json& entry : *runs) {
+        RunRecord run;
+        run.started = entry.value("started", "");
+        run.end = FromName(entry.value("end", ""), kRunEnds, RunRecord::End::Running);
+        run.saved = entry.value("saved", 0);
+        run.kept = entry.value("kept", 0);
+        run.failed = entry.value("failed", 0);
+        record.runs.push_back(std::move(run));
+      }
+    }
+    return record;
+  } catch (const json::exception&) {
+    return std::nullopt;  // a value of the wrong type: the record is not ours to trust
+  }
+}
+
+std::optional<AlbumRecord> LoadAlbumRecord(const std::string& folder) {
+  std::ifstream in(Path(folder), std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseAlbumRecord(text.str());
+}
+
+bool SaveAlbumRecord(const std::string& folder, const AlbumRecord& record) {
+  return WriteFileAtomically(Path(folder), AlbumRecordJson(record));
+}
+
+std::string RecordTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+}  // namespace fenk

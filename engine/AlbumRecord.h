@@ -1,0 +1,68 @@
+// The record each album folder keeps of its album, ".fenk-album.json": the album's address and
+// kind, its title, the pages walked, every photo found in album order with what became of it,
+// and every run with how it ended. It is the album's truth: a download after a stop or a crash
+// fetches only what the record and the folder say is missing. It is always replaced whole, so a
+// crash leaves the old record or the new one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fenk {
+
+inline constexpr char kAlbumRecordName[] = ".fenk-album.json";
+
+struct PhotoRecord {
+  enum class State { Pending, Saved, Failed, Skipped };
+  std::string address;
+  std::string file;  // the file name in the album folder
+  State state = State::Pending;
+  std::string reason;  // why it failed
+  uint64_t size = 0;   // bytes of the saved file
+
+  friend bool operator==(const PhotoRecord&, const PhotoRecord&) = default;
+};
+
+struct RunRecord {
+  enum class End { Running, Complete, Stopped, Failed };
+  std::string started;  // UTC, ISO 8601
+  End end = End::Running;
+  int32_t saved = 0;
+  int32_t kept = 0;
+  int32_t failed = 0;
+
+  friend bool operator==(const RunRecord&, const RunRecord&) = default;
+};
+
+struct AlbumRecord {
+  std::string address;  // the first page's address
+  std::string kind;     // "personal", "site", "event" or "online"
+  std::string title;
+  std::vector<std::string> pages;
+  std::vector<PhotoRecord> photos;
+  std::vector<RunRecord> runs;
+
+  friend bool operator==(const AlbumRecord&, const AlbumRecord&) = default;
+
+  // The photo of this address, or null.
+  const PhotoRecord* Find(std::string_view address) const;
+
+  // Photos not saved: failed, skipped, or never fetched.
+  int32_t Missing() const;
+};
+
+// The record in `folder`; nullopt when there is none or it cannot be read.
+std::optional<AlbumRecord> LoadAlbumRecord(const std::string& folder);
+// Replaces the record in `folder` in one step; false when it cannot be written.
+bool SaveAlbumRecord(const std::string& folder, const AlbumRecord& record);
+
+std::string AlbumRecordJson(const AlbumRecord& record);
+std::optional<AlbumRecord> ParseAlbumRecord(std::string_view json);
+
+// The moment now as the record writes it.
+std::string RecordTimeNow();
+
+}  // namespace fenk
