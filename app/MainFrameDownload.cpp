@@ -112,6 +112,8 @@ void CMainFrame::OnAlbumEnded(const AlbumResult& result) {
   if (result.recorded) {
     if (result.added != nullptr) {
       m_wndAlbumView->AddAlbum(result.added);
+    } else {
+      m_wndAlbumView->RefreshAlbum(result.entry);
     }
     ShowAlbumFolder(result.folder);
   }

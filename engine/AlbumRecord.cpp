@@ -51,6 +51,22 @@ int32_t AlbumRecord::Missing() const {
   }));
 }
 
+AlbumHealth HealthOf(const AlbumRecord& record) {
+  AlbumHealth health;
+  health.photos = static_cast<int32_t>(record.photos.size());
+  health.missing = record.Missing();
+  const RunRecord::End last =
+      record.runs.empty() ? RunRecord::End::Running : record.runs.back().end;
+  if (last == RunRecord::End::Stopped || last == RunRecord::End::Running) {
+    health.state = AlbumHealth::State::Stopped;
+  } else if (health.missing > 0 || last == RunRecord::End::Failed) {
+    health.state = AlbumHealth::State::Partial;
+  } else {
+    health.state = AlbumHealth::State::Complete;
+  }
+  return health;
+}
+
 std::string AlbumRecordJson(const AlbumRecord& record) {
   json photos = json::array();
   for (const PhotoRecord& photo : record.photos) {

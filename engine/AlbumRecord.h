@@ -54,6 +54,20 @@ struct AlbumRecord {
   int32_t Missing() const;
 };
 
+// What an album's record says of it, for the album list.
+struct AlbumHealth {
+  enum class State {
+    Unknown,   // no record: an album from before records were kept
+    Complete,  // its last run walked every page and every photo is saved
+    Partial,   // photos are missing or failed
+    Stopped,   // its last run was stopped (or never ended: the program was killed)
+  };
+  State state = State::Unknown;
+  int32_t photos = 0;
+  int32_t missing = 0;
+};
+AlbumHealth HealthOf(const AlbumRecord& record);
+
 // The record in `folder`; nullopt when there is none or it cannot be read.
 std::optional<AlbumRecord> LoadAlbumRecord(const std::string& folder);
 // Replaces the record in `folder` in one step; false when it cannot be written.

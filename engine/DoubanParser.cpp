@@ -255,7 +255,9 @@ bool CqDoubanParser::CreateAlbumFolder(std::u16string_view name, std::u16string&
   const std::string narrow = Utf16ToUtf8(path);
   int error = 0;
   struct stat info {};
-  if (::mkdir(narrow.c_str(), 0777) != 0 && errno != EEXIST) {
+  if (m_strStorageFolder.empty()) {
+    error = ENOENT;  // never the root of the file system in its place
+  } else if (::mkdir(narrow.c_str(), 0777) != 0 && errno != EEXIST) {
     error = errno;
   } else if (::stat(narrow.c_str(), &info) != 0) {
     error = errno;

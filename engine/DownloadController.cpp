@@ -174,6 +174,7 @@ void DownloadController::EndAlbum(const AlbumCounts& counts, AlbumEnd end) {
     if (counts.found > 0) {
       result.recorded = true;
       result.added = m_catalogue.RecordDownload(std::move(album));
+      result.entry = m_catalogue.FindByAddress(result.address.c_str());
     }
   }
   m_observer.OnAlbumEnded(result);

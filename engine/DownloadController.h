@@ -52,6 +52,7 @@ struct AlbumResult {
   bool pageFailed = false;
   bool recorded = false;             // photos were found: the album went to the catalogue
   const AlbumInfo* added = nullptr;  // the catalogue's new entry, null when none was added
+  const AlbumInfo* entry = nullptr;  // the catalogue's entry of the album, new or not
 
   // Every page walked and every photo found is in the folder.
   bool Complete() const {

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include "catalogue/AlbumInfo.h"
+#include "engine/AlbumRecord.h"
+#include "platform/TextConvert.h"
 #include "platform/Trace.h"
 #include "ui/PaneIds.h"
 #include "ui/Pictures.h"
@@ -82,16 +84,56 @@ void CAlbumListView::AddAlbum(const AlbumInfo* album) {
   if (m_hRootItem == nullptr || album == nullptr) {
     return;
   }
-  const QString name = QString::fromStdU16String(album->Name);
-  auto* item = new QTreeWidgetItem(QStringList(name));
+  auto* item = new QTreeWidgetItem();
   if (!m_imgAlbum.isNull()) {
     item->setIcon(0, QIcon(QPixmap::fromImage(m_imgAlbum)));
   }
   item->setSizeHint(0, QSize(-1, kItemHeight));
-  item->setToolTip(0, name);
   item->setData(0, kAlbumRole, QVariant::fromValue(reinterpret_cast<quintptr>(album)));
+  ShowAlbum(*item, *album);
   m_hRootItem->addChild(item);
   m_hRootItem->setExpanded(true);
+}
+
+void CAlbumListView::RefreshAlbum(const AlbumInfo* album) {
+  for (int i = 0; m_hRootItem != nullptr && album != nullptr && i < m_hRootItem->childCount();
+       ++i) {
+    if (AlbumOf(m_hRootItem->child(i)) == album) {
+      ShowAlbum(*m_hRootItem->child(i), *album);
+    }
+  }
+}
+
+void CAlbumListView::ShowAlbum(QTreeWidgetItem& item, const AlbumInfo& album) {
+  const QString name = QString::fromStdU16String(album.Name);
+  const std::optional<AlbumRecord> record = LoadAlbumRecord(Utf16ToUtf8(album.Folder));
+  if (!record) {
+    item.setText(0, name);
+    item.setToolTip(0, name);
+    return;
+  }
+  const AlbumHealth health = HealthOf(*record);
+  QString state;
+  QString text = name;
+  switch (health.state) {
+    case AlbumHealth::State::Stopped:
+      state = QString::fromUtf16(u"已停止");
+      text += QString::fromUtf16(u" (已停止)");
+      break;
+    case AlbumHealth::State::Partial:
+      state = QString::fromUtf16(u"不完整");
+      text += QString::fromUtf16(u" (缺 %1 张)").arg(health.missing);
+      break;
+    default:
+      state = QString::fromUtf16(u"完整");
+      break;
+  }
+  item.setText(0, text);
+  item.setToolTip(0, QString::fromUtf16(u"%1\n%2: 共 %3 张图片, 已保存 %4 张, 缺 %5 张")
+                         .arg(name, state)
+                         .arg(health.photos)
+                         .arg(health.photos - health.missing)
+                         .arg(health.missing));
 }
 
 const AlbumInfo* CAlbumListView::AlbumOf(const QTreeWidgetItem* item) {

@@ -39,9 +39,15 @@ class CAlbumListView : public QDockWidget {
   // Adds an album item at the end of the root's children. `album` is borrowed: the catalogue
   // keeps it while the program runs. A null album is ignored.
   void AddAlbum(const AlbumInfo* album);
+  // The album's item shows its state again, after a download of it.
+  void RefreshAlbum(const AlbumInfo* album);
 
   // The album of an item, or null for the root and for anything else.
   static const AlbumInfo* AlbumOf(const QTreeWidgetItem* item);
+
+  // What an album's item says: its name, with the state its folder's record gives when it is
+  // not complete ("旅行 (已停止)", "旅行 (缺 3 张)"), and a tool tip with the counts.
+  static void ShowAlbum(QTreeWidgetItem& item, const AlbumInfo& album);
 
   CViewTree& Tree() { return m_wndAlbumTree; }
   QTreeWidgetItem* RootItem() const { return m_hRootItem; }

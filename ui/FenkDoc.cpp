@@ -2,8 +2,11 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
+#include <unordered_map>
 
+#include "engine/AlbumRecord.h"
 #include "platform/AsciiCase.h"
 #include "platform/Trace.h"
 
@@ -37,6 +40,7 @@ void CFenkDoc::SelectFolder(const QString& folder) {
   }
   // QDirIterator reports entries in the file system's own order; hidden and system entries
   // (broken links among them) count like any other file.
+  std::vector<FileDesc> found;
   QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   while (it.hasNext()) {
     it.next();
@@ -46,11 +50,34 @@ void CFenkDoc::SelectFolder(const QString& folder) {
     }
     FileDesc desc{info.fileName(), folder + u'/' + info.fileName()};
     if (IsImageFile(desc.strPath)) {
-      std::lock_guard lock(m_csFiles);
-      Trace("CFenkDoc::SelectFolder | m_vectFileDesc.push_back\n");
-      m_vectFileDesc.push_back(std::move(desc));
+      found.push_back(std::move(desc));
     }
   }
+  PutInAlbumOrder(folder, found);
+  for (FileDesc& desc : found) {
+    std::lock_guard lock(m_csFiles);
+    Trace("CFenkDoc::SelectFolder | m_vectFileDesc.push_back\n");
+    m_vectFileDesc.push_back(std::move(desc));
+  }
+}
+
+void CFenkDoc::PutInAlbumOrder(const QString& folder, std::vector<FileDesc>& files) {
+  const std::optional<AlbumRecord> record = LoadAlbumRecord(folder.toStdString());
+  if (!record) {
+    return;
+  }
+  std::unordered_map<std::string, size_t> place;
+  for (size_t i = 0; i < record->photos.size(); ++i) {
+    place.emplace(record->photos[i].file, i);
+  }
+  // Files the record does not know come after its photos, in the order they were found.
+  auto placeOf = [&place, last = record->photos.size()](const FileDesc& desc) {
+    const auto known = place.find(desc.strName.toStdString());
+    return known != place.end() ? known->second : last;
+  };
+  std::stable_sort(files.begin(), files.end(), [&placeOf](const FileDesc& a, const FileDesc& b) {
+    return placeOf(a) < placeOf(b);
+  });
 }
 
 size_t CFenkDoc::FileCount() const {

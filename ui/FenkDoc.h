@@ -26,9 +26,9 @@ class CFenkDoc {
   CFenkDoc(const CFenkDoc&) = delete;
   CFenkDoc& operator=(const CFenkDoc&) = delete;
 
-  // Replaces the list with the image files found directly in `folder`, in the order the
-  // directory listing gives them. Directories are skipped; a missing or unreadable folder
-  // leaves the list empty.
+  // Replaces the list with the image files found directly in `folder`: in album order when the
+  // folder holds its album's record, otherwise in the order the directory listing gives them.
+  // Directories are skipped; a missing or unreadable folder leaves the list empty.
   void SelectFolder(const QString& folder);
 
   // True when the text after the last "." of the whole path is jpg, bmp, png, gif or jpeg,
@@ -45,6 +45,8 @@ class CFenkDoc {
   const std::vector<FileDesc>& FilesLocked() const { return m_vectFileDesc; }
 
  private:
+  static void PutInAlbumOrder(const QString& folder, std::vector<FileDesc>& files);
+
   mutable std::mutex m_csFiles;
   std::vector<FileDesc> m_vectFileDesc;
 };

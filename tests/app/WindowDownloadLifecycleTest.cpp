@@ -142,6 +142,26 @@ TEST_F(WindowDownloadLifecycleTest, StopAfterSomePhotosStoresAndShowsThePartialA
   EXPECT_EQ(frame.View()->Folder(), Q(AlbumFolder(album)));
   EXPECT_EQ(ShownPhotos().size(), photos);
   EXPECT_FALSE(Window().Command(ID_STOP_DOWNLOAD)->isEnabled());
+  EXPECT_EQ(ListedAlbums(), QStringList{Q(*album.title + " (已停止)")});
+
+  // Downloaded again (是): only what the folder lacks is fetched, and the album is complete.
+  frame.afterNotification = nullptr;
+  m_server.SetLatency(0ms);
+  m_server.ClearRequests();
+  m_answer = QMessageBox::Yes;
+  StartDownload(album.Address());
+  ASSERT_TRUE(WaitForIdle());
+  size_t photoRequests = 0;
+  for (const test::SeenRequest& request : m_server.Requests()) {
+    photoRequests += request.target.find("/view/photo/") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(photoRequests, 6u - size_t(photos));
+  EXPECT_EQ(Lines().mid(Lines().size() - 2),
+            (QStringList{Q("已有 " + std::to_string(photos) + " 张图片, 未重新下载."),
+                         Completion(6 - photos)}));
+  EXPECT_EQ(ListedAlbums(), QStringList{Q(*album.title)});
+  EXPECT_EQ(StoredAlbums().size(), 1u);
+  EXPECT_EQ(ShownPhotos(), PhotoNames(album));
 }
 
 TEST_F(WindowDownloadLifecycleTest, ClosingTheWindowMidDownloadSavesTheCatalogueAndLosesNothing) {

@@ -168,6 +168,49 @@ TEST_F(CliTest, CtrlCStopsAfterThePhotoInFlightAndKeepsThePartialAlbum) {
                               album.pageAddresses[0]});
 }
 
+// A run killed in the middle of an album leaves whole photos and the album's record; the next
+// run asks only for the photos that are missing.
+TEST_F(CliTest, ARunKilledMidAlbumIsResumedWithTheMissingPhotosOnly) {
+  m_server.SetLatency(std::chrono::milliseconds(100));
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  {
+    test::ChildProcess child(
+        FENK_CLI_PATH,
+        {"-j", "1", "-d", m_storage, "--proxy", m_server.ProxyText(), album.Address()},
+        Environment());
+    std::string line;
+    for (int photos = 0; photos < 2;) {
+      ASSERT_TRUE(child.ReadLine(line));
+      photos += line.starts_with("http://img") ? 1 : 0;
+    }
+    child.Signal(SIGKILL);
+    EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+  }
+  const std::string folder = m_storage + "/" + *album.title;
+  const size_t had = PhotoFiles(folder).size();
+  ASSERT_GE(had, 2u);
+  ASSERT_LT(had, 6u);
+
+  m_server.SetLatency(std::chrono::milliseconds(0));
+  m_server.ClearRequests();
+  const CliRun run = Download(album.Address(), {"-q"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.lines,
+            (Lines{"已有 " + std::to_string(had) + " 张图片, 未重新下载.",
+                   "下载完成. Fenk 为您下载了 " + std::to_string(6 - had) + " 张图片."}));
+  size_t photoRequests = 0;
+  for (const test::SeenRequest& request : m_server.Requests()) {
+    photoRequests += request.target.find("/view/photo/") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(photoRequests, 6 - had);
+  EXPECT_EQ(PhotoFiles(folder).size(), 6u);
+
+  // --force asks for every photo again.
+  m_server.ClearRequests();
+  EXPECT_EQ(Download(album.Address(), {"-q", "--force"}).lines, Lines{kCompletion6});
+  EXPECT_EQ(m_server.RequestCount(), 2u + 6u);
+}
+
 TEST_F(CliTest, UsageErrors) {
   struct Case {
     std::vector<std::string> arguments;

@@ -113,6 +113,9 @@ TEST_F(AlbumFaultTest, APhotoHostThatRedirectsStillGivesThePhoto) {
 
 TEST_F(AlbumFaultTest, TheStorageFolderRemovedMidAlbumEndsItWithoutHarm) {
   const SiteAlbum& album = m_site->AlbumOfKind(1);
+  // One photo at a time: a photo written while the folder is being removed could leave it
+  // half removed.
+  m_worker.Parser().SetParallelDownloads(1);
   std::atomic<int> asked{0};
   const std::string storage = m_storage;
   m_server.HandlePrefix(std::string(test::AlbumSite::kPhotoHost), "/view/photo/photo/",

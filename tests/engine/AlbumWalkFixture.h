@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/AlbumKind.h"
 #include "engine/AlbumRecord.h"
 #include "engine/DoubanThread.h"
 #include "engine/FrontEndTexts.h"
 #include "engine/Notifications.h"
+#include "engine/SavedPhoto.h"
 #include "http/WinHttpClient.h"
 #include "platform/Overloaded.h"
 #include "platform/TextConvert.h"

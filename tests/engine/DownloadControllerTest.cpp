@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "catalogue/AlbumManager.h"
+#include "engine/AlbumKind.h"
 #include "tests/engine/AlbumWalkFixture.h"
 
 namespace fenk {
@@ -158,6 +159,39 @@ TEST_F(DownloadControllerTest, AnAlbumDownloadedAgainIsRecordedOnce) {
   EXPECT_TRUE(m_observer.results[1].recorded);
   EXPECT_EQ(m_observer.results[1].added, nullptr);
   EXPECT_EQ(m_catalogue.Albums().size(), 1u);
+}
+
+// Two albums of one title: the second is named after its number, lands in a folder of its own
+// and is known by its address; the first keeps its name when it is downloaded again.
+TEST_F(DownloadControllerTest, TwoAlbumsOfOneTitleAreKeptApart) {
+  const SiteAlbum& first = m_site->AlbumOfKind(1);
+  const SiteAlbum& second = m_site->AlbumOfKind(3);
+  for (const std::string& page : second.pageAddresses) {
+    std::string html = *m_site->ServeAddress(page)->body;
+    for (size_t at = html.find(*second.title); at != std::string::npos;
+         at = html.find(*second.title, at)) {
+      html.replace(at, second.title->size(), *first.title);
+    }
+    m_site->PutPage(page, html);
+  }
+  Download(first.Address());
+  // Without its record the folder says nothing of its album: the catalogue's name decides.
+  std::filesystem::remove(m_storage + "/" + *first.title + "/" + kAlbumRecordName);
+  Download(second.Address());
+  Download(first.Address());
+
+  const std::string renamed = *first.title + " (" + Utf16ToUtf8(AlbumId(W(second.Address()))) + ")";
+  ASSERT_EQ(m_catalogue.Albums().size(), 2u);
+  const AlbumInfo* one = m_catalogue.FindByAddress(W(first.Address()).c_str());
+  const AlbumInfo* two = m_catalogue.FindByAddress(W(second.Address()).c_str());
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(Utf16ToUtf8(one->Name), *first.title);
+  EXPECT_EQ(Utf16ToUtf8(two->Name), renamed);
+  EXPECT_EQ(Utf16ToUtf8(two->Folder), m_storage + "/" + renamed);
+  EXPECT_EQ(FilesIn(m_storage + "/" + *first.title).size(), first.PhotoCount());
+  EXPECT_EQ(FilesIn(m_storage + "/" + renamed).size(), second.PhotoCount());
+  EXPECT_EQ(Utf16ToUtf8(m_observer.results.back().title), *first.title);
 }
 
 TEST_F(DownloadControllerTest, AnInvalidAddressRecordsNothing) {

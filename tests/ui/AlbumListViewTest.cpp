@@ -5,9 +5,14 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QTreeWidgetItem>
+#include <optional>
 
 #include "catalogue/AlbumInfo.h"
+#include "engine/AlbumRecord.h"
+#include "platform/TextConvert.h"
 #include "platform/Trace.h"
+#include "tests/support/TestEnvironment.h"
 #include "ui/AlbumListView.h"
 
 namespace fenk {
@@ -182,6 +187,53 @@ TEST_F(AlbumListViewTest, TheCommandsDoNothingWithoutAnAlbumSelected) {
   m_pane.OnOpenAlbumFolder();
   EXPECT_TRUE(m_boxes.empty());
   EXPECT_TRUE(m_opened.empty());
+}
+
+// An album whose folder keeps its record shows whether it is complete; one without shows its
+// name alone, as before records were kept.
+TEST(AlbumListHealthTest, AnAlbumShowsItsStateFromItsRecord) {
+  const auto photos = [](int saved, int failed) {
+    std::vector<PhotoRecord> list;
+    for (int i = 0; i < saved + failed; ++i) {
+      PhotoRecord photo;
+      photo.file = "p" + std::to_string(i) + ".jpg";
+      photo.state = i < saved ? PhotoRecord::State::Saved : PhotoRecord::State::Failed;
+      list.push_back(photo);
+    }
+    return list;
+  };
+  const struct {
+    std::optional<RunRecord::End> end;  // nullopt: no record
+    int saved;
+    int failed;
+    QString text;
+    QString tip;
+  } cases[] = {
+      {std::nullopt, 0, 0, "Trip", "Trip"},
+      {RunRecord::End::Complete, 5, 0, "Trip", "Trip\n完整: 共 5 张图片, 已保存 5 张, 缺 0 张"},
+      {RunRecord::End::Complete, 3, 2, "Trip (缺 2 张)",
+       "Trip\n不完整: 共 5 张图片, 已保存 3 张, 缺 2 张"},
+      {RunRecord::End::Stopped, 2, 0, "Trip (已停止)",
+       "Trip\n已停止: 共 2 张图片, 已保存 2 张, 缺 0 张"},
+      {RunRecord::End::Running, 1, 0, "Trip (已停止)",
+       "Trip\n已停止: 共 1 张图片, 已保存 1 张, 缺 0 张"},
+  };
+  for (const auto& c : cases) {
+    const std::string folder = test::MakeTempDir("album");
+    if (c.end) {
+      AlbumRecord record;
+      record.photos = photos(c.saved, c.failed);
+      RunRecord run;
+      run.end = *c.end;
+      record.runs.push_back(run);
+      ASSERT_TRUE(SaveAlbumRecord(folder, record));
+    }
+    const AlbumInfo album{u"Trip", Utf8ToUtf16(folder), {}};
+    QTreeWidgetItem item;
+    CAlbumListView::ShowAlbum(item, album);
+    EXPECT_EQ(item.text(0), c.text);
+    EXPECT_EQ(item.toolTip(0), c.tip);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <filesystem>
 
+#include "engine/AlbumRecord.h"
 #include "platform/Trace.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
@@ -145,6 +146,29 @@ TEST(FenkDocTest, ASecondScanReplacesTheFirstAndTracesEachStep) {
   EXPECT_THAT(trace.Lines(),
               ElementsAreArray({"CFenkDoc::SelectFolder | m_vectFileDesc.clear\n",
                                 "CFenkDoc::SelectFolder | m_vectFileDesc.push_back\n"}));
+}
+
+// A folder with its album's record lists the photos in album order, those the record does not
+// know after them; the record file itself is no photo.
+TEST(FenkDocTest, AnAlbumFolderWithItsRecordListsThePhotosInAlbumOrder) {
+  const std::string folder = test::MakeTempDir("ordered");
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "extra.png"}) {
+    test::WriteFile(folder + "/" + name, "\xFF\xD8\xFF");
+  }
+  AlbumRecord record;
+  for (const char* name : {"c.jpg", "a.jpg", "gone.jpg", "b.jpg"}) {
+    PhotoRecord photo;
+    photo.file = name;
+    record.photos.push_back(photo);
+  }
+  ASSERT_TRUE(SaveAlbumRecord(folder, record));
+  CFenkDoc doc;
+  doc.SelectFolder(QPath(folder));
+  std::vector<QString> names;
+  for (const FileDesc& desc : doc.Files()) {
+    names.push_back(desc.strName);
+  }
+  EXPECT_EQ(names, (std::vector<QString>{"c.jpg", "a.jpg", "b.jpg", "extra.png"}));
 }
 
 }  // namespace
