@@ -7,8 +7,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <cstdlib>
+#include <tuple>
 
 #include "catalogue/AlbumInfo.h"
+#include "engine/AlbumRecord.h"
+#include "platform/TextConvert.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/AlbumListView.h"
@@ -51,9 +54,25 @@ TEST(PaneSnapshotTest, EachPaneWithTypicalContent) {
   view.setCurrentIndex(view.model()->index(1, 0));
   Snapshot(view, "fenk-view.png");
 
+  // One album stopped half-way and one with photos that failed, as their records say.
+  const std::string stopped = test::MakeTempDir("stopped");
+  const std::string partial = test::MakeTempDir("partial");
+  for (const auto& [path, end, failed] :
+       {std::tuple{stopped, RunRecord::End::Stopped, 0}, {partial, RunRecord::End::Complete, 3}}) {
+    AlbumRecord record;
+    record.photos.resize(20);
+    for (size_t i = 0; i < record.photos.size(); ++i) {
+      record.photos[i].state =
+          i < 20u - size_t(failed) ? PhotoRecord::State::Saved : PhotoRecord::State::Failed;
+    }
+    record.runs.push_back(RunRecord{"", end, 0, 0, 0});
+    ASSERT_TRUE(SaveAlbumRecord(path, record));
+  }
   AlbumInfo albums[] = {{u"Trip to the sea", u"/photos/Trip", {}},
                         {u"春天的花", u"/photos/春天的花", {}},
-                        {u"A very long album name that does not fit", u"/photos/long", {}}};
+                        {u"A very long album name that does not fit", u"/photos/long", {}},
+                        {u"秋天", Utf8ToUtf16(stopped), {}},
+                        {u"旅行", Utf8ToUtf16(partial), {}}};
   CAlbumListView list;
   for (const AlbumInfo& album : albums) {
     list.AddAlbum(&album);
