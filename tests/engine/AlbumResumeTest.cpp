@@ -236,14 +236,7 @@ TEST_F(AlbumResumeTest, AStoppedAlbumResumesWithWhatItLacks) {
 TEST_F(AlbumResumeTest, ATitleWhoseFolderHoldsAnotherAlbumGetsTheAlbumsNumber) {
   Download(Album().Address());
   const SiteAlbum& other = m_site->AlbumOfKind(3);
-  for (const std::string& page : other.pageAddresses) {
-    std::string html = *m_site->ServeAddress(page)->body;
-    for (size_t at = html.find(*other.title); at != std::string::npos;
-         at = html.find(*other.title, at)) {
-      html.replace(at, other.title->size(), *Album().title);
-    }
-    m_site->PutPage(page, html);
-  }
+  m_site->Retitle(other, *Album().title);
   m_target = std::make_shared<test::RecordingNotifyTarget>();
   m_worker.Parser().SetNotifyTarget(m_target);
   const auto all = Download(other.Address());

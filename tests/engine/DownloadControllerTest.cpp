@@ -166,14 +166,7 @@ TEST_F(DownloadControllerTest, AnAlbumDownloadedAgainIsRecordedOnce) {
 TEST_F(DownloadControllerTest, TwoAlbumsOfOneTitleAreKeptApart) {
   const SiteAlbum& first = m_site->AlbumOfKind(1);
   const SiteAlbum& second = m_site->AlbumOfKind(3);
-  for (const std::string& page : second.pageAddresses) {
-    std::string html = *m_site->ServeAddress(page)->body;
-    for (size_t at = html.find(*second.title); at != std::string::npos;
-         at = html.find(*second.title, at)) {
-      html.replace(at, second.title->size(), *first.title);
-    }
-    m_site->PutPage(page, html);
-  }
+  m_site->Retitle(second, *first.title);
   Download(first.Address());
   // Without its record the folder says nothing of its album: the catalogue's name decides.
   std::filesystem::remove(m_storage + "/" + *first.title + "/" + kAlbumRecordName);

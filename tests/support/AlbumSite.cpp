@@ -227,4 +227,16 @@ void AlbumSite::PutPage(const std::string& address, std::string html) {
                             std::make_shared<const std::string>(std::move(html)), true});
 }
 
+void AlbumSite::Retitle(const SiteAlbum& album, const std::string& title) {
+  const std::string old = album.title.value_or("");
+  for (const std::string& page : album.pageAddresses) {
+    std::string html = *ServeAddress(page)->body;
+    for (size_t at = old.empty() ? std::string::npos : html.find(old); at != std::string::npos;
+         at = html.find(old, at + title.size())) {
+      html.replace(at, old.size(), title);
+    }
+    PutPage(page, std::move(html));
+  }
+}
+
 }  // namespace fenk::test

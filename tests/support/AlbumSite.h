@@ -68,6 +68,8 @@ class AlbumSite {
   // Adds or replaces an answer, for pages a test writes itself.
   void Put(const std::string& address, SiteResponse response);
   void PutPage(const std::string& address, std::string html);
+  // Every page of `album` shows `title` in place of its own (two albums of one title).
+  void Retitle(const SiteAlbum& album, const std::string& title);
 
   static constexpr std::string_view kPhotoHost = "img3.douban.com";
 
