@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QFileSystemWatcher>
 #include <QLayout>
 #include <QMenu>
 #include <QStatusBar>
@@ -86,6 +87,10 @@ bool CMainFrame::OnCreate(CFenkDoc* document) {
   for (const std::unique_ptr<AlbumInfo>& album : m_albumManager.Albums()) {
     m_wndAlbumView->AddAlbum(album.get());
   }
+  for (const AlbumInfo& album : m_albumManager.AbsentAlbums()) {
+    m_wndAlbumView->AddAbsentAlbum(album);
+  }
+  WatchCatalogue();
   connect(m_wndAlbumView, &CAlbumListView::albumSelected, this, &CMainFrame::OnAlbumSelected,
           Qt::DirectConnection);
   EnableDownloadControls(false);
@@ -232,9 +237,30 @@ void CMainFrame::OnViewCustomize() {
   dialog->show();
 }
 
+void CMainFrame::WatchCatalogue() {
+  const std::optional<std::u16string> folder = CAlbumManager::GetProgramFolder();
+  if (!folder) {
+    return;
+  }
+  // The folder, not the file: every save puts a new file in place of the old one.
+  m_pCatalogueWatcher = new QFileSystemWatcher(this);
+  m_pCatalogueWatcher->addPath(QString::fromStdU16String(*folder));
+  connect(m_pCatalogueWatcher, &QFileSystemWatcher::directoryChanged, this,
+          &CMainFrame::OnCatalogueChanged);
+}
+
+void CMainFrame::OnCatalogueChanged() {
+  for (const AlbumInfo* album : m_albumManager.Refresh()) {
+    m_wndAlbumView->AddAlbum(album);
+  }
+}
+
 void CMainFrame::OnSettings() {
   COptionProertySheet sheet(m_settings, this);
-  RunModal(sheet);
+  // Saved at once: a change must not wait for an album's end or the window's close.
+  if (RunModal(sheet) == QDialog::Accepted && m_bCatalogueLoaded) {
+    m_albumManager.Save();
+  }
 }
 
 int CMainFrame::RunModal(QDialog& dialog) const {

@@ -20,6 +20,7 @@
 #include "platform/Notification.h"
 
 class QAction;
+class QFileSystemWatcher;
 class QActionGroup;
 class QMenu;
 class QStatusBar;
@@ -134,6 +135,9 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   bool CreateStatusBar();
   bool CreatePanes();
   void EnableToolBarCustomizeButton(QToolBar& bar);
+  // Albums another process (fenk-cli) adds to the catalogue join the list as they come.
+  void WatchCatalogue();
+  void OnCatalogueChanged();
   QWidget* PaneOf(int id) const;
 
   // What the download controller reports.
@@ -162,6 +166,7 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   CFenkView* m_pView = nullptr;
   CLockKeyIndicators* m_pIndicators = nullptr;
   CDownloadProgress* m_pProgress = nullptr;
+  QFileSystemWatcher* m_pCatalogueWatcher = nullptr;
   std::array<QPointer<QToolBar>, 10> m_userToolBars;
 
   std::map<int, QAction*> m_commands;

@@ -1,11 +1,13 @@
 #include "catalogue/AlbumManager.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 
 #include "catalogue/Base64.h"
 #include "catalogue/CatalogueFormat.h"
 #include "platform/AsciiCase.h"
+#include "platform/FileLock.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextConvert.h"
@@ -21,6 +23,21 @@ std::string CataloguePath(const std::u16string& programFolder) {
 std::u16string Decimal(size_t value) {
   const std::string text = std::to_string(value);
   return std::u16string(text.begin(), text.end());
+}
+
+// The settings' values as the file holds them, to tell whether another process changed them.
+std::u16string SettingsText(const ProfileFile& file) {
+  std::u16string text;
+  const std::pair<const char16_t*, const char16_t*> keys[] = {
+      {kGlobalSection, kBase64FlagKey},   {kGlobalSection, kStorageFolderKey},
+      {kProxySection, kProxyFlagKey},     {kProxySection, kProxyAddressKey},
+      {kProxySection, kProxyPortKey},     {kProxySection, kProxyUserKey},
+      {kProxySection, kProxyPasswordKey}, {kAppSection, kParallelKey}};
+  for (const auto& [section, key] : keys) {
+    text += file.GetString(section, key, kMaxPathLength);
+    text += u'\n';
+  }
+  return text;
 }
 
 bool IsDirectory(const std::u16string& path) {
@@ -49,56 +66,68 @@ bool CAlbumManager::Load() {
     return false;
   }
   m_settings.StorageFolder = *folder;
+  m_changedNames.clear();
   ProfileFile file;
   if (file.Read(CataloguePath(*folder)) != ProfileFile::ReadResult::Read) {
+    m_savedSettings = m_settings;
     return false;
   }
   m_nStoredAlbumCount = file.GetInt(kGlobalSection, kAlbumCountKey, 0);
   m_bBase64Mode = file.GetInt(kGlobalSection, kBase64FlagKey, 0) == 1;
-  for (const size_t i :
-       NumberedKeyIndices(file, kGlobalSection, kAlbumNameStem, m_nStoredAlbumCount)) {
-    const std::u16string stored =
-        file.GetString(kGlobalSection, NumberedKey(kAlbumNameStem, i), kMaxNameLength);
-    if (stored.empty()) {
-      continue;
-    }
-    std::unique_ptr<AlbumInfo> album = ReadAlbum(file, stored);
-    if (IsDirectory(album->Folder)) {
-      m_vectAlbums.push_back(std::move(album));
+  for (AlbumInfo& album : ReadAlbums(file, m_bBase64Mode)) {
+    if (IsDirectory(album.Folder)) {
+      m_vectAlbums.push_back(std::make_unique<AlbumInfo>(std::move(album)));
+    } else {
+      m_vectAbsent.push_back(std::move(album));
     }
   }
   ReadProgramSettings(file, m_bBase64Mode, *folder, m_settings);
+  m_savedSettings = m_settings;
+  m_strSettingsText = SettingsText(file);
   return true;
 }
 
-std::unique_ptr<AlbumInfo> CAlbumManager::ReadAlbum(const ProfileFile& file,
-                                                    const std::u16string& storedName) const {
-  auto album = std::make_unique<AlbumInfo>();
-  if (m_bBase64Mode) {
+std::vector<AlbumInfo> CAlbumManager::ReadAlbums(const ProfileFile& file, bool base64Mode) {
+  std::vector<AlbumInfo> albums;
+  const int32_t count = file.GetInt(kGlobalSection, kAlbumCountKey, 0);
+  for (const size_t i : NumberedKeyIndices(file, kGlobalSection, kAlbumNameStem, count)) {
+    const std::u16string stored =
+        file.GetString(kGlobalSection, NumberedKey(kAlbumNameStem, i), kMaxNameLength);
+    if (!stored.empty()) {
+      albums.push_back(ReadAlbum(file, stored, base64Mode));
+    }
+  }
+  return albums;
+}
+
+AlbumInfo CAlbumManager::ReadAlbum(const ProfileFile& file, const std::u16string& storedName,
+                                   bool base64Mode) {
+  AlbumInfo album;
+  if (base64Mode) {
     std::optional<std::u16string> name = DecodeStoredText(storedName);
     if (!name) {
       return album;
     }
-    album->Name = std::move(*name);
+    album.Name = std::move(*name);
   } else {
-    album->Name = storedName;
+    album.Name = storedName;
   }
   const std::u16string section = AlbumSectionName(storedName);
   const std::u16string folder = file.GetString(section, kAlbumFolderKey, kMaxPathLength);
-  if (m_bBase64Mode) {
+  if (base64Mode) {
     std::optional<std::u16string> decoded = DecodeStoredText(folder);
     if (!decoded) {
       return album;
     }
-    album->Folder = std::move(*decoded);
+    album.Folder = std::move(*decoded);
   } else if (!folder.empty()) {
-    album->Folder = folder;
+    album.Folder = folder;
   }
   for (const size_t j :
        NumberedKeyIndices(file, section, kRefUrlStem, file.GetInt(section, kRefUrlCountKey, 0))) {
     std::u16string address = file.GetString(section, NumberedKey(kRefUrlStem, j), kMaxPathLength);
     if (!address.empty()) {
-      album->RefURLs.push_back(std::move(address));
+      album.RefURLs.push_back(std::move(address));
     }
   }
   return album;
@@ -110,23 +139,129 @@ bool CAlbumManager::Save() {
     return false;
   }
   const std::string path = CataloguePath(*folder);
+  // Read, merge and write as one step among all processes that save this catalogue.
+  const FileLock lock(path + ".lock");
   ProfileFile file;
+  const ProfileFile::ReadResult read = file.Read(path);
   // A catalogue that is there but cannot be read is not replaced by one without its albums.
-  if (file.Read(path) == ProfileFile::ReadResult::Failed) {
+  if (read == ProfileFile::ReadResult::Failed) {
     Trace("CAlbumManager::Save | the catalogue file cannot be read; not written\n");
     return false;
   }
-  file.WriteString(kGlobalSection, kAlbumCountKey, Decimal(m_vectAlbums.size()));
+  const std::u16string settingsInFile = SettingsText(file);
+  const bool fileBase64 = read == ProfileFile::ReadResult::Read
+                              ? file.GetInt(kGlobalSection, kBase64FlagKey, 0) == 1
+                              : m_bBase64Mode;
+  // Without a file (never saved, or removed) every album this process knows is written.
+  const std::vector<AlbumInfo> albums =
+      read == ProfileFile::ReadResult::Read ? Merge(ReadAlbums(file, fileBase64)) : Everything();
+  file.WriteString(kGlobalSection, kAlbumCountKey, Decimal(albums.size()));
   file.WriteString(kGlobalSection, kBase64FlagKey, m_bBase64Mode ? u"1" : u"0");
+  // Settings another process changed since this one read them are kept, unless this process
+  // changed them too: then the later save wins. Either way they are written in this program's
+  // form (a readable password is stored protected).
+  if (read == ProfileFile::ReadResult::Read && m_settings == m_savedSettings &&
+      settingsInFile != m_strSettingsText) {
+    ReadProgramSettings(file, fileBase64, *folder, m_settings);
+  }
   WriteProgramSettings(file, m_bBase64Mode, m_settings);
-  for (size_t i = 0; i < m_vectAlbums.size(); ++i) {
-    WriteAlbum(file, i, *m_vectAlbums[i]);
+  for (size_t i = 0; i < albums.size(); ++i) {
+    WriteAlbum(file, i, albums[i]);
   }
   if (!file.Write(path)) {
     Trace("CAlbumManager::Save | writing the catalogue file failed; the old one stays\n");
     return false;
   }
+  m_nStoredAlbumCount = static_cast<int32_t>(albums.size());
+  m_changedNames.clear();
+  m_savedSettings = m_settings;
+  m_strSettingsText = SettingsText(file);
+  TakeIn(albums);
   return true;
+}
+
+std::vector<AlbumInfo> CAlbumManager::Merge(const std::vector<AlbumInfo>& inFile) const {
+  std::vector<AlbumInfo> merged;
+  std::vector<std::u16string_view> written;
+  auto seen = [&written](std::u16string_view name) {
+    return std::any_of(written.begin(), written.end(), [name](std::u16string_view other) {
+      return EqualIgnoringAsciiCase(other, name);
+    });
+  };
+  for (const AlbumInfo& album : inFile) {
+    if (!album.Name.empty() && seen(album.Name)) {
+      continue;  // one entry a name, as the catalogue keeps them
+    }
+    const AlbumInfo* ours = HasChanged(album.Name) ? FindByName(album.Name) : nullptr;
+    merged.push_back(ours != nullptr ? *ours : album);
+    written.push_back(album.Name);
+  }
+  for (const std::unique_ptr<AlbumInfo>& album : m_vectAlbums) {
+    if (HasChanged(album->Name) && !seen(album->Name)) {
+      merged.push_back(*album);
+      written.push_back(album->Name);
+    }
+  }
+  return merged;
+}
+
+std::vector<const AlbumInfo*> CAlbumManager::Refresh() {
+  std::vector<const AlbumInfo*> joined;
+  const std::optional<std::u16string> folder = GetProgramFolder();
+  ProfileFile file;
+  if (!folder || file.Read(CataloguePath(*folder)) != ProfileFile::ReadResult::Read) {
+    return joined;
+  }
+  const size_t before = m_vectAlbums.size();
+  TakeIn(ReadAlbums(file, file.GetInt(kGlobalSection, kBase64FlagKey, 0) == 1));
+  for (size_t i = before; i < m_vectAlbums.size(); ++i) {
+    joined.push_back(m_vectAlbums[i].get());
+  }
+  return joined;
+}
+
+std::vector<AlbumInfo> CAlbumManager::Everything() const {
+  std::vector<AlbumInfo> all;
+  for (const std::unique_ptr<AlbumInfo>& album : m_vectAlbums) {
+    all.push_back(*album);
+  }
+  all.insert(all.end(), m_vectAbsent.begin(), m_vectAbsent.end());
+  return all;
+}
+
+void CAlbumManager::TakeIn(const std::vector<AlbumInfo>& written) {
+  m_vectAbsent.clear();
+  for (const AlbumInfo& album : written) {
+    if (album.Name.empty() || FindByName(album.Name) != nullptr) {
+      continue;
+    }
+    if (IsDirectory(album.Folder)) {
+      m_vectAlbums.push_back(std::make_unique<AlbumInfo>(album));
+    } else {
+      m_vectAbsent.push_back(album);
+    }
+  }
+}
+
+AlbumInfo* CAlbumManager::FindByName(std::u16string_view name) const {
+  for (const std::unique_ptr<AlbumInfo>& album : m_vectAlbums) {
+    if (EqualIgnoringAsciiCase(album->Name, name)) {
+      return album.get();
+    }
+  }
+  return nullptr;
+}
+
+void CAlbumManager::Changed(const std::u16string& name) {
+  if (!HasChanged(name)) {
+    m_changedNames.push_back(name);
+  }
+}
+
+bool CAlbumManager::HasChanged(std::u16string_view name) const {
+  return std::any_of(
+      m_changedNames.begin(), m_changedNames.end(),
+      [name](const std::u16string& changed) { return EqualIgnoringAsciiCase(changed, name); });
 }
 
 void CAlbumManager::WriteAlbum(ProfileFile& file, size_t index, const AlbumInfo& album) const {
@@ -181,15 +316,29 @@ bool CAlbumManager::ContainsName(const char16_t* name) const {
 
 void CAlbumManager::Add(std::unique_ptr<AlbumInfo> album) {
   if (album) {
+    Changed(album->Name);
     m_vectAlbums.push_back(std::move(album));
   }
 }
 
 AlbumInfo* CAlbumManager::RecordDownload(std::unique_ptr<AlbumInfo> album) {
   AlbumInfo* joined = nullptr;
-  if (album && !album->Name.empty() && !ContainsName(album->Name.c_str())) {
-    joined = album.get();
-    Add(std::move(album));
+  if (album && !album->Name.empty()) {
+    if (AlbumInfo* known = FindByName(album->Name)) {
+      // Downloaded again: its folder may be new, and a page it did not have joins the others.
+      if (!album->Folder.empty()) {
+        known->Folder = album->Folder;
+      }
+      for (std::u16string& page : album->RefURLs) {
+        if (std::find(known->RefURLs.begin(), known->RefURLs.end(), page) == known->RefURLs.end()) {
+          known->RefURLs.push_back(std::move(page));
+        }
+      }
+      Changed(known->Name);
+    } else {
+      joined = album.get();
+      Add(std::move(album));
+    }
   }
   Save();
   return joined;

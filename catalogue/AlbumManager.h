@@ -29,10 +29,19 @@ class CAlbumManager {
   // folder).
   bool Load();
 
-  // Writes the count, the mode, the settings and every album under its current position into
-  // the file, replacing it in one step. False when nothing was written (no program folder, a
-  // file that exists but cannot be read, a write that failed).
+  // Writes the catalogue, replacing the file in one step, under an exclusive lock on
+  // "Fenk.album.lock" that every process saving the catalogue takes. What is written is the file
+  // as it is now, with what other processes wrote since this one read it, and this process's
+  // own changes since its last load or save over it: albums added, the pages of an album
+  // updated, the settings. Albums whose folder is missing stay in the file. Afterwards Albums()
+  // also holds the albums other processes added whose folders exist. False when nothing was
+  // written (no program folder, a file that exists but cannot be read, a write that failed);
+  // the changes are then kept for the next save.
   bool Save();
+
+  // Reads the file again and takes in the albums other processes added since: those whose
+  // folder exists join Albums() (given back, in file order), the others AbsentAlbums().
+  std::vector<const AlbumInfo*> Refresh();
 
   // The first album, in catalogue order, with a reference address equal to `address` (ASCII
   // letters compared without regard to case); null for a null address or no match.
@@ -41,16 +50,21 @@ class CAlbumManager {
   // Whether some album has the name `name` under the same comparison; false for null.
   bool ContainsName(const char16_t* name) const;
 
-  // Appends the album and takes it over; it stays at its address until the manager goes.
+  // Appends the album and takes it over; it stays at its address until the manager goes. The
+  // next save writes it.
   void Add(std::unique_ptr<AlbumInfo> album);
 
   // The end of a download that found photos, as both front ends record it: the album joins the
-  // catalogue when it has a name that is not there yet (downloading a known album again adds no
-  // second entry), and the catalogue is saved either way. Gives the album when it joined (the
-  // catalogue keeps it), else null (the record is released).
+  // catalogue when it has a name that is not there yet; an album downloaded again adds no second
+  // entry but takes the folder and the new pages of this download (each page listed once). The
+  // catalogue is saved either way. Gives the album when it joined (the catalogue keeps it), else
+  // null (the record is released).
   AlbumInfo* RecordDownload(std::unique_ptr<AlbumInfo> album);
 
   const std::vector<std::unique_ptr<AlbumInfo>>& Albums() const { return m_vectAlbums; }
+  // Albums of the file whose folder is missing (an unplugged disk, a renamed folder): never
+  // erased by a save, not among Albums().
+  const std::vector<AlbumInfo>& AbsentAlbums() const { return m_vectAbsent; }
 
   // The value encoding of the file: true (Base64) until Load reads the file's flag. The owner
   // sets it to true again right after Load, so every catalogue written is in Base64 mode.
@@ -61,12 +75,28 @@ class CAlbumManager {
   static std::optional<std::u16string> GetProgramFolder();
 
  private:
-  std::unique_ptr<AlbumInfo> ReadAlbum(const ProfileFile& file,
-                                       const std::u16string& storedName) const;
+  // Every album of the file in key order, whether its folder exists or not.
+  static std::vector<AlbumInfo> ReadAlbums(const ProfileFile& file, bool base64Mode);
+  static AlbumInfo ReadAlbum(const ProfileFile& file, const std::u16string& storedName,
+                             bool base64Mode);
   void WriteAlbum(ProfileFile& file, size_t index, const AlbumInfo& album) const;
+  AlbumInfo* FindByName(std::u16string_view name) const;
+  // The album was added or changed here: the next save writes this process's copy.
+  void Changed(const std::u16string& name);
+  bool HasChanged(std::u16string_view name) const;
+  // The albums of the file joined with this process's changes, in the file's order.
+  std::vector<AlbumInfo> Merge(const std::vector<AlbumInfo>& inFile) const;
+  // Every album this process knows, for a catalogue file that is not there.
+  std::vector<AlbumInfo> Everything() const;
+  // After a save: albums the file had that this process did not are taken in.
+  void TakeIn(const std::vector<AlbumInfo>& written);
 
   ProgramSettings& m_settings;
+  ProgramSettings m_savedSettings;   // as last loaded or saved
+  std::u16string m_strSettingsText;  // the file's settings values then
   std::vector<std::unique_ptr<AlbumInfo>> m_vectAlbums;
+  std::vector<AlbumInfo> m_vectAbsent;
+  std::vector<std::u16string> m_changedNames;
   int32_t m_nStoredAlbumCount = 0;
   bool m_bBase64Mode = true;
 };

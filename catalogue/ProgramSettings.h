@@ -27,6 +27,8 @@ struct ProgramSettings {
 
   // Stores both and derives ProxyServer from them.
   void SetProxyServer(uint16_t port, uint32_t address);
+
+  friend bool operator==(const ProgramSettings&, const ProgramSettings&) = default;
 };
 
 // `count` brought into kMinParallelDownloads..kMaxParallelDownloads.

@@ -1,6 +1,7 @@
 #include "cli/CliDownloader.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "catalogue/AlbumManager.h"
 #include "catalogue/ProgramSettings.h"
@@ -30,7 +31,11 @@ void CliDownloader::Interrupt() {
 DownloadSettings CliDownloader::Settings() const {
   DownloadSettings settings = DownloadSettingsOf(m_settings);
   if (m_options.storage) {
-    settings.storageFolder = Utf8ToUtf16(*m_options.storage);
+    // Made absolute: the catalogue keeps album folders that any working folder finds again.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(*m_options.storage, error);
+    settings.storageFolder =
+        Utf8ToUtf16(error ? *m_options.storage : absolute.lexically_normal().string());
   }
   if (m_options.jobs) {
     settings.parallelDownloads = *m_options.jobs;

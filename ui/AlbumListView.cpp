@@ -95,6 +95,21 @@ void CAlbumListView::AddAlbum(const AlbumInfo* album) {
   m_hRootItem->setExpanded(true);
 }
 
+void CAlbumListView::AddAbsentAlbum(const AlbumInfo& album) {
+  if (m_hRootItem == nullptr) {
+    return;
+  }
+  auto* item = new QTreeWidgetItem(QStringList(QString::fromStdU16String(album.Name)));
+  if (!m_imgAlbum.isNull()) {
+    item->setIcon(0, QIcon(QPixmap::fromImage(m_imgAlbum)));
+  }
+  item->setSizeHint(0, QSize(-1, kItemHeight));
+  item->setToolTip(
+      0, QString::fromUtf16(u"相册文件夹不存在: %1").arg(QString::fromStdU16String(album.Folder)));
+  item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+  m_hRootItem->addChild(item);
+}
+
 void CAlbumListView::RefreshAlbum(const AlbumInfo* album) {
   for (int i = 0; m_hRootItem != nullptr && album != nullptr && i < m_hRootItem->childCount();
        ++i) {

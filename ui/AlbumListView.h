@@ -39,6 +39,9 @@ class CAlbumListView : public QDockWidget {
   // Adds an album item at the end of the root's children. `album` is borrowed: the catalogue
   // keeps it while the program runs. A null album is ignored.
   void AddAlbum(const AlbumInfo* album);
+  // An album whose folder is missing: greyed, with the missing folder in its tool tip; it
+  // cannot be picked to show.
+  void AddAbsentAlbum(const AlbumInfo& album);
   // The album's item shows its state again, after a download of it.
   void RefreshAlbum(const AlbumInfo* album);
 

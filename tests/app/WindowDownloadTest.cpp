@@ -236,10 +236,40 @@ TEST_F(WindowDownloadTest, TheParallelDownloadsOfTheSettingsGoToTheNextDownload)
   });
   frame.Command(ID_SETTINGS)->trigger();
   EXPECT_EQ(frame.Settings().ParallelDownloads, 1);
+  EXPECT_NE(CatalogueFile().find("_Qm_Key_Parallel=1\n"), std::string::npos)
+      << "saved when OK is pressed, not at the next album's end";
   const SiteAlbum& album = m_site->AlbumOfKind(2);
   ASSERT_TRUE(Download(album.Address()));
   EXPECT_EQ(frame.Worker().Parser().ParallelDownloads(), 1);
   EXPECT_EQ(Lines(), AlbumLines(album) << Completion(6));
+}
+
+// fenk-cli adds an album while the window is open: the window's saves (an album's end, its
+// close) keep it.
+TEST_F(WindowDownloadTest, AnAlbumAddedFromOutsideWhileTheWindowIsOpenIsKept) {
+  OpenWindow();
+  ASSERT_TRUE(Download(m_site->AlbumOfKind(1).Address()));
+  {
+    ProgramSettings settings;
+    CAlbumManager outside(settings);
+    outside.Load();
+    auto album = std::make_unique<AlbumInfo>();
+    album->Name = u"from fenk-cli";
+    album->Folder = Utf8ToUtf16(test::MakeTempDir("outside"));
+    album->RefURLs = {u"http://www.douban.com/photos/album/777/"};
+    ASSERT_NE(outside.RecordDownload(std::move(album)), nullptr);
+  }
+  EXPECT_TRUE(WaitUntil([this] { return ListedAlbums().contains("from fenk-cli"); }))
+      << "the list takes in what another process added";
+  ASSERT_TRUE(Download(m_site->AlbumOfKind(2).Address()));
+  CloseWindow();
+  std::vector<std::u16string> names;
+  for (const AlbumInfo& album : StoredAlbums()) {
+    names.push_back(album.Name);
+  }
+  EXPECT_EQ(names, (std::vector<std::u16string>{Utf8ToUtf16(*m_site->AlbumOfKind(1).title),
+                                                u"from fenk-cli",
+                                                Utf8ToUtf16(*m_site->AlbumOfKind(2).title)}));
 }
 
 }  // namespace

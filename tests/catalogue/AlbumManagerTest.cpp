@@ -1,6 +1,7 @@
 #include "catalogue/AlbumManager.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "catalogue/Base64.h"
@@ -132,8 +133,8 @@ TEST_F(AlbumManagerTest, GapsAreSkippedAndTheSaveRenumbersDensely) {
 }
 
 // Missing section, a plain file for a folder, a folder that is gone, a name that decodes to
-// nothing, a folder that decodes to nothing: each such album is dropped, the others stay.
-TEST_F(AlbumManagerTest, AlbumsWithoutTheirFolderAreDropped) {
+// nothing, a folder that decodes to nothing: none of them is listed, the others are.
+TEST_F(AlbumManagerTest, AlbumsWithoutTheirFolderAreNotListed) {
   const std::u16string kept = MakeAlbumFolder("kept");
   const std::string plainFile = m_home + "/a-file";
   test::WriteFile(plainFile, "x");
@@ -160,31 +161,102 @@ TEST_F(AlbumManagerTest, AlbumsWithoutTheirFolderAreDropped) {
   auto loaded = LoadCatalogue();
   EXPECT_TRUE(loaded->loaded);
   EXPECT_EQ(Names(loaded->manager), std::vector<std::u16string>{u"Kept"});
+  ASSERT_TRUE(loaded->manager.Save());
+  const std::string saved = Catalogue();
+  for (const char16_t* name : {u"NoSection", u"File", u"Gone", u"BadDir"}) {
+    EXPECT_NE(saved.find("=" + B64(name) + "\n"), std::string::npos) << "kept: " << Narrow(name);
+  }
 }
 
-TEST_F(AlbumManagerTest, AnAlbumLostAtLoadLeavesItsOldKeyBeyondTheCount) {
+// An unplugged disk or a renamed folder: the album is not listed while its folder is missing,
+// but no save erases it, and it is back when its folder is.
+TEST_F(AlbumManagerTest, AnAlbumWhoseFolderIsMissingStaysInTheFileThroughSaves) {
   std::vector<std::u16string> folders;
   {
     auto first = LoadCatalogue();
     for (const char16_t* name : {u"one", u"two", u"three"}) {
       folders.push_back(MakeAlbumFolder(Narrow(name)));
-      first->manager.Add(MakeAlbum(name, folders.back()));
+      first->manager.Add(MakeAlbum(name, folders.back(), {u"http://a/" + std::u16string(name)}));
     }
     ASSERT_TRUE(first->manager.Save());
   }
-  std::filesystem::remove(Narrow(folders[1]));
-  {
-    auto second = LoadCatalogue();
-    EXPECT_EQ(Names(second->manager), (std::vector<std::u16string>{u"one", u"three"}));
-    ASSERT_TRUE(second->manager.Save());
+  const std::string before = Catalogue();
+  std::filesystem::rename(Narrow(folders[1]), Narrow(folders[1]) + "-away");
+  for (int save = 0; save < 2; ++save) {
+    auto again = LoadCatalogue();
+    EXPECT_EQ(Names(again->manager), (std::vector<std::u16string>{u"one", u"three"}));
+    ASSERT_EQ(again->manager.AbsentAlbums().size(), 1u);
+    EXPECT_EQ(again->manager.AbsentAlbums()[0].Name, u"two");
+    EXPECT_EQ(again->manager.FindByAddress(u"http://a/two"), nullptr);
+    ASSERT_TRUE(again->manager.Save());
+    EXPECT_EQ(Catalogue(), before) << "save " << save;
   }
-  const std::string file = Catalogue();
-  EXPECT_NE(file.find("_Qm_Key_AlbumCount=2\n"), std::string::npos);
-  EXPECT_NE(file.find("_Qm_Key_AlbumName_1=" + B64(u"three") + "\n"), std::string::npos);
-  EXPECT_NE(file.find("_Qm_Key_AlbumName_2=" + B64(u"three") + "\n"), std::string::npos);
-  EXPECT_NE(file.find("[_Qm_App_" + B64(u"two") + "_Qm_App_]"), std::string::npos);
-  std::filesystem::create_directories(Narrow(folders[1]));  // back, but no longer catalogued
-  EXPECT_EQ(Names(LoadCatalogue()->manager), (std::vector<std::u16string>{u"one", u"three"}));
+  std::filesystem::rename(Narrow(folders[1]) + "-away", Narrow(folders[1]));
+  EXPECT_EQ(Names(LoadCatalogue()->manager),
+            (std::vector<std::u16string>{u"one", u"two", u"three"}));
+}
+
+// The window keeps the catalogue it loaded at its start while fenk-cli adds albums: a save by
+// either keeps what the other wrote, and takes in the albums it did not know.
+TEST_F(AlbumManagerTest, ASaveKeepsWhatAnotherProcessWroteSinceTheLoad) {
+  auto window = LoadCatalogue();
+  window->manager.Add(MakeAlbum(u"mine", MakeAlbumFolder("mine")));
+  ASSERT_TRUE(window->manager.Save());
+  {
+    auto cli = LoadCatalogue();
+    cli->manager.RecordDownload(MakeAlbum(u"theirs", MakeAlbumFolder("theirs"), {u"http://t/1"}));
+    cli->settings.ParallelDownloads = 9;
+    ASSERT_TRUE(cli->manager.Save());
+  }
+  // The window downloads its album again, with a page more, and goes.
+  window->manager.RecordDownload(
+      MakeAlbum(u"MINE", MakeAlbumFolder("mine"), {u"http://m/1", u"http://m/2"}));
+  window->manager.RecordDownload(MakeAlbum(u"mine", MakeAlbumFolder("mine"), {u"http://m/2"}));
+  EXPECT_EQ(Names(window->manager), (std::vector<std::u16string>{u"mine", u"theirs"}));
+  ASSERT_TRUE(window->manager.Save());
+
+  const auto stored = LoadCatalogue();
+  EXPECT_EQ(Names(stored->manager), (std::vector<std::u16string>{u"mine", u"theirs"}));
+  EXPECT_EQ(stored->manager.Albums()[0]->RefURLs,
+            (std::vector<std::u16string>{u"http://m/1", u"http://m/2"}));
+  EXPECT_EQ(stored->settings.ParallelDownloads, 9) << "the window did not change its settings";
+}
+
+// Two processes saving at once take turns under the lock: every album of both is kept.
+TEST_F(AlbumManagerTest, TwoProcessesAddingAlbumsAtOnceLoseNone) {
+  constexpr int kRounds = 25;
+  std::vector<pid_t> children;
+  for (const char* tag : {"left", "right"}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ProgramSettings settings;
+      CAlbumManager manager(settings);
+      manager.Load();
+      for (int i = 0; i < kRounds; ++i) {
+        const std::string name = std::string(tag) + "-" + std::to_string(i);
+        if (manager.RecordDownload(MakeAlbum(Utf8ToUtf16(name), MakeAlbumFolder(name))) ==
+            nullptr) {
+          ::_exit(1);
+        }
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const auto stored = LoadCatalogue();
+  EXPECT_EQ(stored->manager.Albums().size(), 2u * kRounds);
+  for (const char* tag : {"left", "right"}) {
+    for (int i = 0; i < kRounds; ++i) {
+      const std::string name = std::string(tag) + "-" + std::to_string(i);
+      EXPECT_TRUE(stored->manager.ContainsName(Utf8ToUtf16(name).c_str())) << name;
+    }
+  }
 }
 
 TEST_F(AlbumManagerTest, ReferenceAddressesAreCompactedAndBadCountsReadAsNone) {

@@ -65,7 +65,8 @@ TEST_F(CatalogueFileTest, AnEmptyNameBlanksItsKeyInsteadOfLeavingAnOldName) {
     second->manager.Add(MakeAlbum(u"", MakeAlbumFolder("No Title")));
     ASSERT_TRUE(second->manager.Save());
   }
-  EXPECT_NE(Catalogue().find("_Qm_Key_AlbumName_2=\n"), std::string::npos);
+  // B, whose folder is missing, keeps its place: the empty name comes after C.
+  EXPECT_NE(Catalogue().find("_Qm_Key_AlbumName_3=\n"), std::string::npos);
   EXPECT_EQ(Names(LoadCatalogue()->manager), (std::vector<std::u16string>{u"A", u"C"}));
   // In a new file the empty key is the only trace of that album.
   std::filesystem::remove(CataloguePath());
@@ -121,11 +122,13 @@ TEST_F(CatalogueFileTest, ACatalogueFromTheWindowsProgramLoadsAndIsWrittenWithLf
   const std::string file = Catalogue();
   EXPECT_EQ(file.find('\r'), std::string::npos);
   EXPECT_EQ(file.find("secret"), std::string::npos);
-  // Replaced where they stood, under the names as the file spells them.
-  EXPECT_NE(file.find("[_QM_APP_DEFAULT__I_AM_QM__FENK]\n_Qm_Key_AlbumCount=1\n"
+  // Replaced where they stood, under the names as the file spells them; the album whose folder
+  // is missing stays.
+  EXPECT_NE(file.find("[_QM_APP_DEFAULT__I_AM_QM__FENK]\n_Qm_Key_AlbumCount=2\n"
                       "_Qm_Key_B_Flag=1\n_Qm_Key_AlbumBaseDir=" +
                       B64(Utf8ToUtf16(storage)) + "\n_Qm_Key_AlbumName_0=" + B64(u"旅行") +
-                      "\n_Qm_Key_AlbumName_1=Gone\n\n"
+                      "\n_Qm_Key_AlbumName_1=" + B64(u"Gone") +
+                      "\n\n"
                       "[_Qm_App_Prxy]\n_qm_key_flag=1\n"),
             std::string::npos);
   const auto again = LoadCatalogue();

@@ -211,6 +211,20 @@ TEST_F(CliTest, ARunKilledMidAlbumIsResumedWithTheMissingPhotosOnly) {
   EXPECT_EQ(m_server.RequestCount(), 2u + 6u);
 }
 
+// A storage folder given relative to the working folder is recorded absolute, so the album is
+// found again from anywhere.
+TEST_F(CliTest, ARelativeStorageFolderIsRecordedAbsolute) {
+  const SiteAlbum& album = m_site->AlbumOfKind(2);
+  const std::string relative = fs::relative(m_storage, fs::current_path()).string();
+  ASSERT_NE(relative.front(), '/');
+  const CliRun run = Run({"-q", "-d", relative, "--proxy", m_server.ProxyText(), album.Address()});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  const CliRun list = Run({"--list"});
+  ASSERT_EQ(list.lines.size(), 1u);
+  EXPECT_NE(list.lines[0].find("\t" + m_storage + "/" + *album.title + "\t"), std::string::npos)
+      << list.lines[0];
+}
+
 TEST_F(CliTest, UsageErrors) {
   struct Case {
     std::vector<std::string> arguments;

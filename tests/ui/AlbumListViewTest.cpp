@@ -236,5 +236,21 @@ TEST(AlbumListHealthTest, AnAlbumShowsItsStateFromItsRecord) {
   }
 }
 
+// An album whose folder is missing is listed greyed and says why; it cannot be picked.
+TEST(AlbumListAbsentTest, AnAlbumWithoutItsFolderIsGreyedAndCannotBePicked) {
+  CAlbumListView list;
+  const AlbumInfo present{u"Here", u"/photos/Here", {}};
+  const AlbumInfo absent{u"Away", u"/media/disk/Away", {}};
+  list.AddAlbum(&present);
+  list.AddAbsentAlbum(absent);
+  QTreeWidgetItem* item = list.RootItem()->child(1);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(0), "Away");
+  EXPECT_EQ(item->toolTip(0), QString::fromUtf16(u"相册文件夹不存在: /media/disk/Away"));
+  EXPECT_FALSE(item->flags() & Qt::ItemIsEnabled);
+  EXPECT_FALSE(item->flags() & Qt::ItemIsSelectable);
+  EXPECT_EQ(CAlbumListView::AlbumOf(item), nullptr);
+}
+
 }  // namespace
 }  // namespace fenk
