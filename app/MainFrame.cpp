@@ -90,6 +90,9 @@ bool CMainFrame::OnCreate(CFenkDoc* document) {
   for (const AlbumInfo& album : m_albumManager.AbsentAlbums()) {
     m_wndAlbumView->AddAbsentAlbum(album);
   }
+  if (m_settings.ProxyEnabled && !m_settings.UnreadablePassword.empty()) {
+    m_wndOutput->AppendLine(QString::fromUtf16(kUnreadablePasswordLine));
+  }
   WatchCatalogue();
   connect(m_wndAlbumView, &CAlbumListView::albumSelected, this, &CMainFrame::OnAlbumSelected,
           Qt::DirectConnection);

@@ -117,6 +117,10 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
 
   void SetModalRunner(ModalRunner run) { m_fnRunModal = std::move(run); }
   void SetQuestionBox(QuestionBox ask) { m_fnAsk = std::move(ask); }
+  // Shows a warning; tests see its text without a modal wait.
+  using WarningBox =
+      std::function<void(QWidget* owner, const QString& caption, const QString& text)>;
+  void SetWarningBox(WarningBox warn) { m_fnWarn = std::move(warn); }
   int RunModal(QDialog& dialog) const;
 
  protected:
@@ -175,6 +179,7 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   int m_nDockingMode = DT_STANDARD;
   ModalRunner m_fnRunModal;
   QuestionBox m_fnAsk;
+  WarningBox m_fnWarn;
 };
 
 }  // namespace fenk

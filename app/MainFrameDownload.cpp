@@ -109,6 +109,16 @@ void CMainFrame::OnEvent(const DownloadEvent& event) {
 }
 
 void CMainFrame::OnAlbumEnded(const AlbumResult& result) {
+  if (result.saveFailure) {
+    // The album is on disk but not in the catalogue file: the user must know.
+    const QString text = QString::fromUtf16(u"相册目录保存失败: %1 (%2)")
+                             .arg(Q(result.saveFailure->file), Q(result.saveFailure->reason));
+    if (m_fnWarn) {
+      m_fnWarn(this, QLatin1String(kAppName), text);
+    } else {
+      QMessageBox::warning(this, QLatin1String(kAppName), text);
+    }
+  }
   if (result.recorded) {
     if (result.added != nullptr) {
       m_wndAlbumView->AddAlbum(result.added);

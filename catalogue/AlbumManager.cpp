@@ -1,8 +1,11 @@
 #include "catalogue/AlbumManager.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "catalogue/Base64.h"
 #include "catalogue/CatalogueFormat.h"
@@ -23,6 +26,26 @@ std::string CataloguePath(const std::u16string& programFolder) {
 std::u16string Decimal(size_t value) {
   const std::string text = std::to_string(value);
   return std::u16string(text.begin(), text.end());
+}
+
+// The albums' count as the file gives it: keys at or past it are left from older saves. A count
+// that is no plain number, negative or past the 32-bit range (2147483648 reads as negative)
+// would hide every album: all name keys present count then.
+int32_t AlbumCount(const ProfileFile& file) {
+  const std::u16string text = file.GetString(kGlobalSection, kAlbumCountKey, kMaxPathLength);
+  int64_t count = 0;
+  for (const char16_t c : text) {
+    if (c < u'0' || c > u'9' || count > INT32_MAX) {
+      return INT32_MAX;
+    }
+    count = count * 10 + (c - u'0');
+  }
+  return text.empty() || count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+}
+
+std::string SystemReason(int error) {
+  return error != 0 ? std::error_code(error, std::generic_category()).message()
+                    : std::string("the file could not be replaced");
 }
 
 // The settings' values as the file holds them, to tell whether another process changed them.
@@ -89,8 +112,8 @@ bool CAlbumManager::Load() {
 
 std::vector<AlbumInfo> CAlbumManager::ReadAlbums(const ProfileFile& file, bool base64Mode) {
   std::vector<AlbumInfo> albums;
-  const int32_t count = file.GetInt(kGlobalSection, kAlbumCountKey, 0);
-  for (const size_t i : NumberedKeyIndices(file, kGlobalSection, kAlbumNameStem, count)) {
+  for (const size_t i :
+       NumberedKeyIndices(file, kGlobalSection, kAlbumNameStem, AlbumCount(file))) {
     const std::u16string stored =
         file.GetString(kGlobalSection, NumberedKey(kAlbumNameStem, i), kMaxNameLength);
     if (!stored.empty()) {
@@ -104,11 +127,10 @@ AlbumInfo CAlbumManager::ReadAlbum(const ProfileFile& file, const std::u16string
                                    bool base64Mode) {
   AlbumInfo album;
   if (base64Mode) {
+    // A name that decodes to nothing usable keeps its key's text: blanked, it would be lost.
     std::optional<std::u16string> name = DecodeStoredText(storedName);
-    if (!name) {
-      return album;
-    }
-    album.Name = std::move(*name);
+    const bool usable = name && !name->empty() && name->front() != u'\0';
+    album.Name = usable ? std::move(*name) : storedName;
   } else {
     album.Name = storedName;
   }
@@ -134,8 +156,10 @@ AlbumInfo CAlbumManager::ReadAlbum(const ProfileFile& file, const std::u16string
 }
 
 bool CAlbumManager::Save() {
+  m_saveFailure.reset();
   const std::optional<std::u16string> folder = GetProgramFolder();
   if (!folder) {
+    m_saveFailure = SaveFailure{kCatalogueFileName, u"the program folder is unknown"};
     return false;
   }
   const std::string path = CataloguePath(*folder);
@@ -146,6 +170,7 @@ bool CAlbumManager::Save() {
   // A catalogue that is there but cannot be read is not replaced by one without its albums.
   if (read == ProfileFile::ReadResult::Failed) {
     Trace("CAlbumManager::Save | the catalogue file cannot be read; not written\n");
+    m_saveFailure = SaveFailure{Utf8ToUtf16(path), Utf8ToUtf16(SystemReason(errno))};
     return false;
   }
   const std::u16string settingsInFile = SettingsText(file);
@@ -168,8 +193,10 @@ bool CAlbumManager::Save() {
   for (size_t i = 0; i < albums.size(); ++i) {
     WriteAlbum(file, i, albums[i]);
   }
+  errno = 0;
   if (!file.Write(path)) {
     Trace("CAlbumManager::Save | writing the catalogue file failed; the old one stays\n");
+    m_saveFailure = SaveFailure{Utf8ToUtf16(path), Utf8ToUtf16(SystemReason(errno))};
     return false;
   }
   m_nStoredAlbumCount = static_cast<int32_t>(albums.size());

@@ -38,6 +38,13 @@ class CAlbumManager {
   // written (no program folder, a file that exists but cannot be read, a write that failed);
   // the changes are then kept for the next save.
   bool Save();
+  // Why the last save wrote nothing: the file and the system's reason. None after a save that
+  // wrote.
+  struct SaveFailure {
+    std::u16string file;
+    std::u16string reason;
+  };
+  const std::optional<SaveFailure>& LastSaveFailure() const { return m_saveFailure; }
 
   // Reads the file again and takes in the albums other processes added since: those whose
   // folder exists join Albums() (given back, in file order), the others AbsentAlbums().
@@ -94,6 +101,7 @@ class CAlbumManager {
   ProgramSettings& m_settings;
   ProgramSettings m_savedSettings;   // as last loaded or saved
   std::u16string m_strSettingsText;  // the file's settings values then
+  std::optional<SaveFailure> m_saveFailure;
   std::vector<std::unique_ptr<AlbumInfo>> m_vectAlbums;
   std::vector<AlbumInfo> m_vectAbsent;
   std::vector<std::u16string> m_changedNames;

@@ -143,6 +143,17 @@ std::optional<std::u16string> ProtectPassword(std::u16string_view password) {
   return std::u16string(text.begin(), text.end());
 }
 
+bool LooksProtected(std::u16string_view stored) {
+  constexpr std::u16string_view kAlphabet =
+      u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+  if (stored.empty() || stored.find_first_not_of(kAlphabet) != std::u16string_view::npos) {
+    return false;
+  }
+  const size_t bytes = Base64Decode(WideToAnsi(stored)).size();
+  constexpr size_t kOverhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+  return bytes > kOverhead && (bytes - kOverhead) % 2 == 0;
+}
+
 std::optional<std::u16string> UnprotectPassword(std::u16string_view stored) {
   const std::string sealed = Base64Decode(WideToAnsi(stored));
   if (sealed.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {

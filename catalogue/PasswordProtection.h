@@ -20,6 +20,11 @@ std::optional<std::u16string> ProtectPassword(std::u16string_view password);
 // this user's key (a readable password, another machine's value, a damaged one, no key yet).
 std::optional<std::u16string> UnprotectPassword(std::u16string_view stored);
 
+// Whether a stored value has the form of a protected password: nothing but Base64 text whose
+// bytes hold a nonce, a MAC and whole UTF-16 units. A password typed into the file by hand is
+// short of that; one this user's key cannot open (another key file, another machine) is not.
+bool LooksProtected(std::u16string_view stored);
+
 // "$XDG_DATA_HOME/fenk/proxy-password.key", or under "$HOME/.local/share" when XDG_DATA_HOME is
 // unset or not absolute; empty when neither folder is known.
 std::string PasswordKeyPath();

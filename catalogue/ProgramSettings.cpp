@@ -68,12 +68,20 @@ void ReadProgramSettings(const ProfileFile& file, bool base64Mode,
       !user.empty()) {
     settings.ProxyUser = std::move(user);
   }
-  // A value that does not decrypt is taken as it stands (a password typed into the file, or
-  // one from another machine); the next save stores it protected.
+  // A value that does not decrypt is a password typed into the file, taken as it stands and
+  // stored protected at the next save, unless it has the form of a protected one: that is kept
+  // as it is, never protected a second time over.
+  settings.UnreadablePassword.clear();
   if (std::u16string stored = file.GetString(kProxySection, kProxyPasswordKey, kMaxPathLength);
       !stored.empty()) {
-    std::optional<std::u16string> password = UnprotectPassword(stored);
-    settings.ProxyPassword = password ? std::move(*password) : std::move(stored);
+    if (std::optional<std::u16string> password = UnprotectPassword(stored)) {
+      settings.ProxyPassword = std::move(*password);
+    } else if (LooksProtected(stored)) {
+      settings.ProxyPassword.clear();
+      settings.UnreadablePassword = std::move(stored);
+    } else {
+      settings.ProxyPassword = std::move(stored);
+    }
   }
   settings.ParallelDownloads =
       ClampParallelDownloads(file.GetInt(kAppSection, kParallelKey, kDefaultParallelDownloads));
@@ -93,6 +101,8 @@ void WriteProgramSettings(ProfileFile& file, bool base64Mode, const ProgramSetti
   std::u16string password;
   if (!settings.ProxyPassword.empty()) {
     password = ProtectPassword(settings.ProxyPassword).value_or(u"");
+  } else {
+    password = settings.UnreadablePassword;
   }
   file.WriteString(kProxySection, kProxyPasswordKey, password);
   const int parallel = ClampParallelDownloads(settings.ParallelDownloads);

@@ -23,6 +23,9 @@ struct ProgramSettings {
   std::u16string ProxyServer;  // "a.b.c.d" or "a.b.c.d:port", made by SetProxyServer only
   std::u16string ProxyUser;
   std::u16string ProxyPassword;  // readable: it is sent to the proxy; never traced
+  // A protected password this user's key cannot open (the key file is missing or another):
+  // the run goes without it, and saves write it back as it is until a new one is typed.
+  std::u16string UnreadablePassword;
   int ParallelDownloads = kDefaultParallelDownloads;  // kMin.. to kMaxParallelDownloads
 
   // Stores both and derives ProxyServer from them.
@@ -30,6 +33,10 @@ struct ProgramSettings {
 
   friend bool operator==(const ProgramSettings&, const ProgramSettings&) = default;
 };
+
+// What a run without its password is told, once.
+inline constexpr char16_t kUnreadablePasswordLine[] =
+    u"代理密码无法解密, 请在设置中重新输入代理密码.";
 
 // `count` brought into kMinParallelDownloads..kMaxParallelDownloads.
 int ClampParallelDownloads(int64_t count);

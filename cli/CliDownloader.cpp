@@ -55,6 +55,10 @@ DownloadSettings CliDownloader::Settings() const {
 }
 
 int CliDownloader::Run() {
+  if (m_settings.ProxyEnabled && !m_settings.UnreadablePassword.empty() && !m_options.proxy &&
+      !m_options.noProxy) {
+    m_reporter.Error(Utf16ToUtf8(kUnreadablePasswordLine));
+  }
   bool allGood = true;
   for (const std::string& address : m_options.addresses) {
     if (m_nInterrupts.load() > 0) {
@@ -90,7 +94,7 @@ bool CliDownloader::DownloadAlbum(const std::string& address) {
       m_controller.Handle(*next);
     }
   }
-  return m_result && m_result->Complete();
+  return m_result && m_result->Complete() && !m_bSaveFailed;
 }
 
 void CliDownloader::OnEvent(const DownloadEvent& event) {
@@ -115,6 +119,11 @@ void CliDownloader::OnEvent(const DownloadEvent& event) {
 
 void CliDownloader::OnAlbumEnded(const AlbumResult& result) {
   m_result = result;
+  if (result.saveFailure) {
+    m_bSaveFailed = true;
+    m_reporter.Warning(Utf16ToUtf8(u"相册目录保存失败: " + result.saveFailure->file + u" (" +
+                                   result.saveFailure->reason + u")"));
+  }
   if (m_options.json) {
     m_reporter.Json(JsonLine(AlbumJson(result, Worker().Parser().StorageFolder())));
   }

@@ -49,6 +49,7 @@ class CliDownloader : private DownloadObserver {
   std::shared_ptr<NotificationQueue> m_queue = std::make_shared<NotificationQueue>();
   std::atomic<int> m_nInterrupts{0};
   std::optional<AlbumResult> m_result;  // of the album downloaded last
+  bool m_bSaveFailed = false;           // the catalogue could not be saved
   // Declared last: it stops the worker before the members it reports to go.
   DownloadController m_controller;
 };

@@ -24,6 +24,13 @@ void ConsoleReporter::Print(std::string_view text) {
   DrawProgress();
 }
 
+void ConsoleReporter::Warning(std::string_view line) {
+  ClearProgress();
+  std::fprintf(m_err, "%.*s\n", static_cast<int>(line.size()), line.data());
+  std::fflush(m_err);
+  DrawProgress();
+}
+
 void ConsoleReporter::Error(std::string_view message) {
   ClearProgress();
   std::fprintf(m_err, "fenk-cli: %.*s\n", static_cast<int>(message.size()), message.data());

@@ -16,6 +16,8 @@ class ConsoleReporter {
   void Line(std::u16string_view line, bool failure = false);
   // One line of JSON, printed whatever the quiet mode.
   void Json(std::string_view line);
+  // A line for the user on standard error, as it stands, whatever the quiet mode.
+  void Warning(std::string_view line);
   // A message of the program itself, on standard error.
   void Error(std::string_view message);
 

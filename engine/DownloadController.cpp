@@ -175,6 +175,7 @@ void DownloadController::EndAlbum(const AlbumCounts& counts, AlbumEnd end) {
       result.recorded = true;
       result.added = m_catalogue.RecordDownload(std::move(album));
       result.entry = m_catalogue.FindByAddress(result.address.c_str());
+      result.saveFailure = m_catalogue.LastSaveFailure();
     }
   }
   m_observer.OnAlbumEnded(result);

@@ -11,11 +11,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "catalogue/AlbumInfo.h"
+#include "catalogue/AlbumManager.h"
 #include "catalogue/ProgramSettings.h"
 #include "engine/DoubanThread.h"
 #include "engine/DownloadEvent.h"
@@ -23,8 +25,6 @@
 #include "engine/StoppingThreads.h"
 
 namespace fenk {
-
-class CAlbumManager;
 
 // What one download is given: where albums go, how many transfers at once, and the proxy.
 struct DownloadSettings {
@@ -53,6 +53,8 @@ struct AlbumResult {
   bool recorded = false;             // photos were found: the album went to the catalogue
   const AlbumInfo* added = nullptr;  // the catalogue's new entry, null when none was added
   const AlbumInfo* entry = nullptr;  // the catalogue's entry of the album, new or not
+  // Set when the catalogue could not be saved: the album is not recorded in the file.
+  std::optional<CAlbumManager::SaveFailure> saveFailure;
 
   // Every page walked and every photo found is in the folder.
   bool Complete() const {

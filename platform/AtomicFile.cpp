@@ -91,7 +91,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view content) {
   ok = ok && RunHook(temporaryPath);
   ok = ok && ::rename(temporaryPath.c_str(), path.c_str()) == 0;
   if (!ok) {
+    const int error = errno;  // the reason, for a caller that tells it
     ::unlink(temporaryPath.c_str());
+    errno = error;
     return false;
   }
   SyncFolder(FolderOf(path));

@@ -9,8 +9,8 @@ namespace fenk {
 
 // Writes `content` to a new file beside `path`, flushes it to the disk and renames it over
 // `path`. On any failure (read-only folder, full disk) the old file is left as it was and the
-// temporary file is removed. A file that existed keeps its permission bits; a new one gets the
-// usual 0666 less the umask.
+// temporary file is removed, and errno tells why. A file that existed keeps its permission bits;
+// a new one gets the usual 0666 less the umask.
 bool WriteFileAtomically(const std::string& path, std::string_view content);
 
 // Test seam: runs after the temporary file is written and flushed, just before the rename.

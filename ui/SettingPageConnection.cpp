@@ -160,6 +160,9 @@ void CSettingPageConnection::OnOK() {
   m_settings.SetProxyServer(static_cast<uint16_t>(m_nPort), m_ctrlAddress->GetAddress());
   m_settings.ProxyUser = m_strUser.toStdU16String();
   m_settings.ProxyPassword = m_strPassword.toStdU16String();
+  if (!m_settings.ProxyPassword.empty()) {
+    m_settings.UnreadablePassword.clear();  // a password typed anew takes the place of the old
+  }
 }
 
 }  // namespace fenk

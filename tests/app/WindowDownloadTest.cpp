@@ -272,5 +272,17 @@ TEST_F(WindowDownloadTest, AnAlbumAddedFromOutsideWhileTheWindowIsOpenIsKept) {
                                                 Utf8ToUtf16(*m_site->AlbumOfKind(2).title)}));
 }
 
+TEST_F(WindowDownloadTest, ACatalogueThatCannotBeSavedIsToldInAMessageBox) {
+  std::filesystem::create_directories(Home() + "/Fenk.album");  // in the way of the file
+  HookedFrame& frame = OpenWindow();
+  QStringList warnings;
+  frame.SetWarningBox([&warnings](QWidget*, const QString& caption, const QString& text) {
+    warnings << caption + QLatin1Char('|') + text;
+  });
+  ASSERT_TRUE(Download(m_site->AlbumOfKind(1).Address()));
+  EXPECT_EQ(warnings,
+            QStringList{"Fenk|相册目录保存失败: " + Q(Home()) + "/Fenk.album (Is a directory)"});
+}
+
 }  // namespace
 }  // namespace fenk

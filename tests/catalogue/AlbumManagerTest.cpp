@@ -160,7 +160,8 @@ TEST_F(AlbumManagerTest, AlbumsWithoutTheirFolderAreNotListed) {
                  B64(u"BadDir") + "_Qm_App_]\n_Qm_Key_AlbumDir=*\n" + Base64Album(u"Kept", kept));
   auto loaded = LoadCatalogue();
   EXPECT_TRUE(loaded->loaded);
-  EXPECT_EQ(Names(loaded->manager), std::vector<std::u16string>{u"Kept"});
+  // The name that decodes to nothing keeps its key's text, and its folder is there.
+  EXPECT_EQ(Names(loaded->manager), (std::vector<std::u16string>{u"!!!!", u"Kept"}));
   ASSERT_TRUE(loaded->manager.Save());
   const std::string saved = Catalogue();
   for (const char16_t* name : {u"NoSection", u"File", u"Gone", u"BadDir"}) {
@@ -297,16 +298,47 @@ TEST_F(AlbumManagerTest, TwoKeysWithOneNameShareOneSection) {
 
 // The Windows program never writes a negative count; we read it as no albums. A count far
 // beyond the keys present reads only the keys there are, not billions of missing ones.
-TEST_F(AlbumManagerTest, ANegativeAlbumCountReadsAsNoAlbumsAndAHugeOneEndsEarly) {
+// A count that does not fit (negative, past 32 bits, no number) reads as the albums present,
+// and the next save writes the true count; a count of 0 still leaves keys beyond it alone.
+TEST_F(AlbumManagerTest, AnAlbumCountThatDoesNotFitReadsAsTheAlbumsPresent) {
   const std::u16string folder = MakeAlbumFolder("x");
-  for (const auto& [count, expected] : std::vector<std::pair<std::string, size_t>>{
-           {"-1", 0}, {"-2147483648", 0}, {"4294967295", 0}, {"2147483647", 1}, {"junk", 0}}) {
+  for (const auto& [count, expected] :
+       std::vector<std::pair<std::string, size_t>>{{"-1", 1},
+                                                   {"-2147483648", 1},
+                                                   {"2147483648", 1},
+                                                   {"4294967295", 1},
+                                                   {"2147483647", 1},
+                                                   {"junk", 1},
+                                                   {"", 1},
+                                                   {"1", 1},
+                                                   {"0", 0}}) {
     WriteCatalogue(std::string(kHeader) + "_Qm_Key_AlbumCount=" + count + "\n" +
                    "_Qm_Key_B_Flag=1\n_Qm_Key_AlbumName_0=" + B64(u"X") + "\n" +
                    Base64Album(u"X", folder));
     auto loaded = LoadCatalogue();
     EXPECT_TRUE(loaded->loaded);
     EXPECT_EQ(loaded->manager.Albums().size(), expected) << count;
+    loaded->manager.Add(MakeAlbum(u"New", MakeAlbumFolder("new")));
+    ASSERT_TRUE(loaded->manager.Save());
+    EXPECT_NE(Catalogue().find("_Qm_Key_AlbumCount=" + std::to_string(expected + 1) + "\n"),
+              std::string::npos)
+        << count;
+  }
+}
+
+// A name whose Base64 decodes to nothing usable (no bytes, a leading NUL) keeps its key's text:
+// the album stays, through saves.
+TEST_F(AlbumManagerTest, ANameThatDecodesToNothingKeepsItsKeyText) {
+  const std::u16string folder = MakeAlbumFolder("nul");
+  const std::string nul = B64(std::u16string(u"\0\0abc", 5));
+  WriteCatalogue(std::string(kHeader) + "_Qm_Key_AlbumCount=2\n_Qm_Key_B_Flag=1\n" +
+                 "_Qm_Key_AlbumName_0=" + nul + "\n_Qm_Key_AlbumName_1=!!!!\n" + "[_Qm_App_" + nul +
+                 "_Qm_App_]\n_Qm_Key_AlbumDir=" + B64(folder) + "\n" +
+                 "[_Qm_App_!!!!_Qm_App_]\n_Qm_Key_AlbumDir=" + B64(folder) + "\n");
+  for (int save = 0; save < 2; ++save) {
+    auto loaded = LoadCatalogue();
+    EXPECT_EQ(Names(loaded->manager), (std::vector<std::u16string>{Utf8ToUtf16(nul), u"!!!!"}));
+    ASSERT_TRUE(loaded->manager.Save());
   }
 }
 

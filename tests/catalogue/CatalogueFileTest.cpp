@@ -1,7 +1,9 @@
 // The catalogue file against what can go wrong around it: long names, leftovers of earlier
 // saves, files from the Windows program, crashes and files that cannot be read.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <cerrno>
 
 #include "catalogue/AlbumManager.h"
 #include "catalogue/Base64.h"
@@ -190,6 +192,24 @@ TEST_F(CatalogueFileTest, ACatalogueThatCannotBeReadIsNotOverwritten) {
   loaded->manager.Add(MakeAlbum(u"New", MakeAlbumFolder("new")));
   EXPECT_FALSE(loaded->manager.Save());
   EXPECT_EQ(test::ReadFile(CataloguePath() + "/inside"), "keep");
+}
+
+TEST_F(CatalogueFileTest, AFailedSaveSaysWhichFileAndWhy) {
+  auto loaded = LoadCatalogue();
+  loaded->manager.Add(MakeAlbum(u"A", MakeAlbumFolder("a")));
+  SetAtomicWriteHookForTesting([](const std::string&) {
+    errno = ENOSPC;
+    return false;
+  });
+  EXPECT_FALSE(loaded->manager.Save());
+  SetAtomicWriteHookForTesting({});
+  ASSERT_TRUE(loaded->manager.LastSaveFailure());
+  EXPECT_EQ(loaded->manager.LastSaveFailure()->file, Utf8ToUtf16(CataloguePath()));
+  EXPECT_EQ(loaded->manager.LastSaveFailure()->reason, u"No space left on device");
+  // The change is kept for the next save, which writes it.
+  ASSERT_TRUE(loaded->manager.Save());
+  EXPECT_FALSE(loaded->manager.LastSaveFailure());
+  EXPECT_EQ(Names(LoadCatalogue()->manager), std::vector<std::u16string>{u"A"});
 }
 
 }  // namespace

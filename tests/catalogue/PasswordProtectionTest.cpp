@@ -135,5 +135,35 @@ TEST_F(PasswordProtectionTest, ThePasswordNeverReachesATraceLine) {
   }
 }
 
+// A run whose key file is missing (another XDG_DATA_HOME) goes without the password and leaves
+// it as it is: protecting its cipher text a second time would destroy it.
+TEST_F(PasswordProtectionTest, APasswordWhoseKeyIsMissingIsKeptAsItIs) {
+  {
+    auto first = LoadCatalogue();
+    first->settings.ProxyEnabled = true;
+    first->settings.ProxyPassword = u"s3cret";
+    ASSERT_TRUE(first->manager.Save());
+  }
+  const std::string sealed = PassValue(Catalogue());
+  ASSERT_TRUE(LooksProtected(Utf8ToUtf16(sealed)));
+  const std::string elsewhere = test::MakeTempDir("other-data");
+  ::setenv("XDG_DATA_HOME", elsewhere.c_str(), 1);
+  {
+    auto keyless = LoadCatalogue();
+    EXPECT_EQ(keyless->settings.ProxyPassword, u"");
+    EXPECT_EQ(keyless->settings.UnreadablePassword, Utf8ToUtf16(sealed));
+    keyless->settings.ParallelDownloads = 2;  // a change of its own, so its settings are written
+    ASSERT_TRUE(keyless->manager.Save());
+  }
+  EXPECT_EQ(PassValue(Catalogue()), sealed);
+  ::setenv("XDG_DATA_HOME", m_data.c_str(), 1);
+  EXPECT_EQ(LoadCatalogue()->settings.ProxyPassword, u"s3cret");
+
+  // A password typed by hand into the file is readable, not of that form: stored protected.
+  EXPECT_FALSE(LooksProtected(u"hunter2"));
+  EXPECT_FALSE(LooksProtected(u"c2VjcmV0"));  // Base64, but too short to be sealed
+  EXPECT_FALSE(LooksProtected(u""));
+}
+
 }  // namespace
 }  // namespace fenk

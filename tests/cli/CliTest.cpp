@@ -225,6 +225,18 @@ TEST_F(CliTest, ARelativeStorageFolderIsRecordedAbsolute) {
       << list.lines[0];
 }
 
+// A catalogue that cannot be saved is told, and the run is a failure: the album is on disk but
+// not recorded.
+TEST_F(CliTest, ACatalogueThatCannotBeSavedIsToldAndFailsTheRun) {
+  fs::create_directories(m_home + "/Fenk.album");  // in the way of the file
+  const CliRun run = Download(m_site->AlbumOfKind(1).Address(), {"-q"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.lines, Lines{kCompletion6});
+  EXPECT_NE(run.errors.find("相册目录保存失败: " + m_home + "/Fenk.album (Is a directory)\n"),
+            std::string::npos)
+      << run.errors;
+}
+
 TEST_F(CliTest, UsageErrors) {
   struct Case {
     std::vector<std::string> arguments;
