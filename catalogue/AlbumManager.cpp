@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 #include "catalogue/Base64.h"
 #include "catalogue/CatalogueFormat.h"
@@ -99,7 +100,7 @@ bool CAlbumManager::Load() {
   m_bBase64Mode = file.GetInt(kGlobalSection, kBase64FlagKey, 0) == 1;
   for (AlbumInfo& album : ReadAlbums(file, m_bBase64Mode)) {
     if (IsDirectory(album.Folder)) {
-      m_vectAlbums.push_back(std::make_unique<AlbumInfo>(std::move(album)));
+      Keep(std::make_unique<AlbumInfo>(std::move(album)));
     } else {
       m_vectAbsent.push_back(std::move(album));
     }
@@ -209,24 +210,22 @@ bool CAlbumManager::Save() {
 
 std::vector<AlbumInfo> CAlbumManager::Merge(const std::vector<AlbumInfo>& inFile) const {
   std::vector<AlbumInfo> merged;
-  std::vector<std::u16string_view> written;
-  auto seen = [&written](std::u16string_view name) {
-    return std::any_of(written.begin(), written.end(), [name](std::u16string_view other) {
-      return EqualIgnoringAsciiCase(other, name);
-    });
-  };
+  merged.reserve(inFile.size() + m_changedNames.size());
+  std::unordered_set<std::u16string> written;
   for (const AlbumInfo& album : inFile) {
-    if (!album.Name.empty() && seen(album.Name)) {
+    std::u16string key = AsciiLower(album.Name);
+    if (!album.Name.empty() && written.contains(key)) {
       continue;  // one entry a name, as the catalogue keeps them
     }
-    const AlbumInfo* ours = HasChanged(album.Name) ? FindByName(album.Name) : nullptr;
+    const AlbumInfo* ours = m_changedNames.contains(key) ? FindByName(album.Name) : nullptr;
     merged.push_back(ours != nullptr ? *ours : album);
-    written.push_back(album.Name);
+    written.insert(std::move(key));
   }
   for (const std::unique_ptr<AlbumInfo>& album : m_vectAlbums) {
-    if (HasChanged(album->Name) && !seen(album->Name)) {
+    std::u16string key = AsciiLower(album->Name);
+    if (m_changedNames.contains(key) && !written.contains(key)) {
       merged.push_back(*album);
-      written.push_back(album->Name);
+      written.insert(std::move(key));
     }
   }
   return merged;
@@ -263,33 +262,31 @@ void CAlbumManager::TakeIn(const std::vector<AlbumInfo>& written) {
       continue;
     }
     if (IsDirectory(album.Folder)) {
-      m_vectAlbums.push_back(std::make_unique<AlbumInfo>(album));
+      Keep(std::make_unique<AlbumInfo>(album));
     } else {
       m_vectAbsent.push_back(album);
     }
   }
 }
 
+void CAlbumManager::Keep(std::unique_ptr<AlbumInfo> album) {
+  m_byName.try_emplace(AsciiLower(album->Name), album.get());
+  IndexAddresses(*album);
+  m_vectAlbums.push_back(std::move(album));
+}
+
+void CAlbumManager::IndexAddresses(AlbumInfo& album) {
+  for (const std::u16string& address : album.RefURLs) {
+    m_byAddress.try_emplace(AsciiLower(address), &album);
+  }
+}
+
 AlbumInfo* CAlbumManager::FindByName(std::u16string_view name) const {
-  for (const std::unique_ptr<AlbumInfo>& album : m_vectAlbums) {
-    if (EqualIgnoringAsciiCase(album->Name, name)) {
-      return album.get();
-    }
-  }
-  return nullptr;
+  const auto found = m_byName.find(AsciiLower(name));
+  return found != m_byName.end() ? found->second : nullptr;
 }
 
-void CAlbumManager::Changed(const std::u16string& name) {
-  if (!HasChanged(name)) {
-    m_changedNames.push_back(name);
-  }
-}
-
-bool CAlbumManager::HasChanged(std::u16string_view name) const {
-  return std::any_of(
-      m_changedNames.begin(), m_changedNames.end(),
-      [name](const std::u16string& changed) { return EqualIgnoringAsciiCase(changed, name); });
-}
+void CAlbumManager::Changed(const std::u16string& name) { m_changedNames.insert(AsciiLower(name)); }
 
 void CAlbumManager::WriteAlbum(ProfileFile& file, size_t index, const AlbumInfo& album) const {
   const std::u16string key = NumberedKey(kAlbumNameStem, index);
@@ -317,34 +314,18 @@ AlbumInfo* CAlbumManager::FindByAddress(const char16_t* address) const {
   if (address == nullptr) {
     return nullptr;
   }
-  const std::u16string_view wanted(address);
-  for (const std::unique_ptr<AlbumInfo>& album : m_vectAlbums) {
-    for (const std::u16string& url : album->RefURLs) {
-      if (EqualIgnoringAsciiCase(url, wanted)) {
-        return album.get();
-      }
-    }
-  }
-  return nullptr;
+  const auto found = m_byAddress.find(AsciiLower(address));
+  return found != m_byAddress.end() ? found->second : nullptr;
 }
 
 bool CAlbumManager::ContainsName(const char16_t* name) const {
-  if (name == nullptr) {
-    return false;
-  }
-  const std::u16string_view wanted(name);
-  for (const std::unique_ptr<AlbumInfo>& album : m_vectAlbums) {
-    if (EqualIgnoringAsciiCase(album->Name, wanted)) {
-      return true;
-    }
-  }
-  return false;
+  return name != nullptr && FindByName(name) != nullptr;
 }
 
 void CAlbumManager::Add(std::unique_ptr<AlbumInfo> album) {
   if (album) {
     Changed(album->Name);
-    m_vectAlbums.push_back(std::move(album));
+    Keep(std::move(album));
   }
 }
 
@@ -361,6 +342,7 @@ AlbumInfo* CAlbumManager::RecordDownload(std::unique_ptr<AlbumInfo> album) {
           known->RefURLs.push_back(std::move(page));
         }
       }
+      IndexAddresses(*known);
       Changed(known->Name);
     } else {
       joined = album.get();

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "catalogue/AlbumInfo.h"
@@ -90,7 +92,9 @@ class CAlbumManager {
   AlbumInfo* FindByName(std::u16string_view name) const;
   // The album was added or changed here: the next save writes this process's copy.
   void Changed(const std::u16string& name);
-  bool HasChanged(std::u16string_view name) const;
+  // Takes the album into the list and the look-ups by name and by address.
+  void Keep(std::unique_ptr<AlbumInfo> album);
+  void IndexAddresses(AlbumInfo& album);
   // The albums of the file joined with this process's changes, in the file's order.
   std::vector<AlbumInfo> Merge(const std::vector<AlbumInfo>& inFile) const;
   // Every album this process knows, for a catalogue file that is not there.
@@ -104,7 +108,11 @@ class CAlbumManager {
   std::optional<SaveFailure> m_saveFailure;
   std::vector<std::unique_ptr<AlbumInfo>> m_vectAlbums;
   std::vector<AlbumInfo> m_vectAbsent;
-  std::vector<std::u16string> m_changedNames;
+  // Names are keys in ASCII lower case: look-ups ignore ASCII letter case, as the catalogue
+  // compares names and addresses. The first album of a name or an address wins.
+  std::unordered_set<std::u16string> m_changedNames;
+  std::unordered_map<std::u16string, AlbumInfo*> m_byName;
+  std::unordered_map<std::u16string, AlbumInfo*> m_byAddress;
   int32_t m_nStoredAlbumCount = 0;
   bool m_bBase64Mode = true;
 };
