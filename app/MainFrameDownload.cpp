@@ -99,13 +99,12 @@ void CMainFrame::OnEvent(const DownloadEvent& event) {
   std::visit(Overloaded{
                  [this](const events::AlbumFolder& e) { m_pProgress->SetTitle(Q(e.title)); },
                  [this](const events::PageTurned&) { m_pProgress->NextPage(); },
-                 [this](const events::PhotoSaved&) { m_pProgress->PhotoDone(); },
-                 [this](const events::PhotoKept&) { m_pProgress->PhotoDone(); },
-                 [this](const events::PhotoFailed&) { m_pProgress->PhotoDone(); },
-                 [this](const events::PhotoSkipped&) { m_pProgress->PhotoDone(); },
                  [](const auto&) {},
              },
              event);
+  if (EndsAPhoto(event)) {
+    m_pProgress->PhotoDone();
+  }
 }
 
 void CMainFrame::OnAlbumEnded(const AlbumResult& result) {

@@ -1,5 +1,7 @@
 #include "catalogue/AlbumManager.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -64,6 +66,17 @@ std::u16string SettingsText(const ProfileFile& file) {
   return text;
 }
 
+std::optional<CAlbumManager::FileStamp> StampOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  return CAlbumManager::FileStamp{
+      static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+      static_cast<int64_t>(info.st_size),
+      static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 bool IsDirectory(const std::u16string& path) {
   std::error_code error;
   return !path.empty() &&
@@ -92,7 +105,9 @@ bool CAlbumManager::Load() {
   m_settings.StorageFolder = *folder;
   m_changedNames.clear();
   ProfileFile file;
-  if (file.Read(CataloguePath(*folder)) != ProfileFile::ReadResult::Read) {
+  const std::string path = CataloguePath(*folder);
+  m_lastSeen = StampOf(path);
+  if (file.Read(path) != ProfileFile::ReadResult::Read) {
     m_savedSettings = m_settings;
     return false;
   }
@@ -204,6 +219,7 @@ bool CAlbumManager::Save() {
   m_changedNames.clear();
   m_savedSettings = m_settings;
   m_strSettingsText = SettingsText(file);
+  m_lastSeen = StampOf(path);
   TakeIn(albums);
   return true;
 }
@@ -235,9 +251,20 @@ std::vector<const AlbumInfo*> CAlbumManager::Refresh() {
   std::vector<const AlbumInfo*> joined;
   const std::optional<std::u16string> folder = GetProgramFolder();
   ProfileFile file;
-  if (!folder || file.Read(CataloguePath(*folder)) != ProfileFile::ReadResult::Read) {
+  if (!folder) {
     return joined;
   }
+  // This process's own saves change the folder too: a file it wrote or read last holds
+  // nothing new.
+  const std::string path = CataloguePath(*folder);
+  const std::optional<FileStamp> stamp = StampOf(path);
+  if (stamp && stamp == m_lastSeen) {
+    return joined;
+  }
+  if (file.Read(path) != ProfileFile::ReadResult::Read) {
+    return joined;
+  }
+  m_lastSeen = stamp;
   const size_t before = m_vectAlbums.size();
   TakeIn(ReadAlbums(file, file.GetInt(kGlobalSection, kBase64FlagKey, 0) == 1));
   for (size_t i = before; i < m_vectAlbums.size(); ++i) {

@@ -49,7 +49,8 @@ class CAlbumManager {
   const std::optional<SaveFailure>& LastSaveFailure() const { return m_saveFailure; }
 
   // Reads the file again and takes in the albums other processes added since: those whose
-  // folder exists join Albums() (given back, in file order), the others AbsentAlbums().
+  // folder exists join Albums() (given back, in file order), the others AbsentAlbums(). The
+  // file this process loaded or saved last is not read again.
   std::vector<const AlbumInfo*> Refresh();
 
   // The first album, in catalogue order, with a reference address equal to `address` (ASCII
@@ -83,6 +84,16 @@ class CAlbumManager {
   // The program folder as wide text; the catalogue is that folder + "/Fenk.album".
   static std::optional<std::u16string> GetProgramFolder();
 
+ public:
+  // Which file a path named when it was looked at: a save puts a new file in place.
+  struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+  };
+
  private:
   // Every album of the file in key order, whether its folder exists or not.
   static std::vector<AlbumInfo> ReadAlbums(const ProfileFile& file, bool base64Mode);
@@ -106,6 +117,7 @@ class CAlbumManager {
   ProgramSettings m_savedSettings;   // as last loaded or saved
   std::u16string m_strSettingsText;  // the file's settings values then
   std::optional<SaveFailure> m_saveFailure;
+  std::optional<FileStamp> m_lastSeen;  // the catalogue file as this process last read or wrote it
   std::vector<std::unique_ptr<AlbumInfo>> m_vectAlbums;
   std::vector<AlbumInfo> m_vectAbsent;
   // Names are keys in ASCII lower case: look-ups ignore ASCII letter case, as the catalogue

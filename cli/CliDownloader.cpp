@@ -108,13 +108,12 @@ void CliDownloader::OnEvent(const DownloadEvent& event) {
   std::visit(Overloaded{
                  [this](const events::AlbumTitle& e) { m_reporter.Title(e.title); },
                  [this](const events::PageDone&) { m_reporter.PageDone(); },
-                 [this](const events::PhotoSaved&) { m_reporter.PhotoDone(); },
-                 [this](const events::PhotoKept&) { m_reporter.PhotoDone(); },
-                 [this](const events::PhotoFailed&) { m_reporter.PhotoDone(); },
-                 [this](const events::PhotoSkipped&) { m_reporter.PhotoDone(); },
                  [](const auto&) {},
              },
              event);
+  if (EndsAPhoto(event)) {
+    m_reporter.PhotoDone();
+  }
 }
 
 void CliDownloader::OnAlbumEnded(const AlbumResult& result) {

@@ -63,6 +63,13 @@ Notification MakeEventNotification(DownloadEvent event) {
   return notification;
 }
 
+bool EndsAPhoto(const DownloadEvent& event) {
+  return std::holds_alternative<events::PhotoSaved>(event) ||
+         std::holds_alternative<events::PhotoKept>(event) ||
+         std::holds_alternative<events::PhotoFailed>(event) ||
+         std::holds_alternative<events::PhotoSkipped>(event);
+}
+
 const DownloadEvent* EventOf(const Notification& notification) {
   return notification.Payload<DownloadEvent>();
 }

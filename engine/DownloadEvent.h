@@ -135,6 +135,10 @@ Notification MakeEventNotification(DownloadEvent event);
 // The event a notification carries, or null for one that carries none.
 const DownloadEvent* EventOf(const Notification& notification);
 
+// Whether the event ends one photo entry, whatever became of it (saved, kept, failed or
+// skipped): the front ends count these for their progress.
+bool EndsAPhoto(const DownloadEvent& event);
+
 // The message number an event travels under.
 uint32_t MessageOf(const DownloadEvent& event);
 

@@ -55,12 +55,7 @@ class DownloadFixture : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    AlbumSiteOptions options;
-    options.pages = 2;
-    options.photosPerPage = 3;
-    options.photoWidth = 64;
-    options.photoHeight = 48;
-    m_site = std::make_shared<AlbumSite>(options);
+    m_site = std::make_shared<AlbumSite>(TwoPagesOfThreeSmallPhotos());
     ServeAlbumSite(m_server, m_site);
     m_storage = MakeTempDir("storage");
   }

@@ -223,6 +223,24 @@ TEST_F(AlbumManagerTest, ASaveKeepsWhatAnotherProcessWroteSinceTheLoad) {
   EXPECT_EQ(stored->settings.ParallelDownloads, 9) << "the window did not change its settings";
 }
 
+// The window refreshes its list whenever the program folder changes, its own saves included:
+// only a file another process wrote is read again.
+TEST_F(AlbumManagerTest, RefreshTakesInWhatAnotherProcessAddedAndNothingElse) {
+  auto window = LoadCatalogue();
+  window->manager.Add(MakeAlbum(u"mine", MakeAlbumFolder("mine")));
+  ASSERT_TRUE(window->manager.Save());
+  EXPECT_TRUE(window->manager.Refresh().empty());
+  {
+    auto cli = LoadCatalogue();
+    cli->manager.RecordDownload(MakeAlbum(u"theirs", MakeAlbumFolder("theirs")));
+  }
+  const std::vector<const AlbumInfo*> joined = window->manager.Refresh();
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_EQ(joined[0]->Name, u"theirs");
+  EXPECT_TRUE(window->manager.Refresh().empty()) << "read once";
+  EXPECT_EQ(Names(window->manager), (std::vector<std::u16string>{u"mine", u"theirs"}));
+}
+
 // Two processes saving at once take turns under the lock: every album of both is kept.
 TEST_F(AlbumManagerTest, TwoProcessesAddingAlbumsAtOnceLoseNone) {
   constexpr int kRounds = 25;

@@ -26,12 +26,7 @@ const std::string kCompletion6 = "下载完成. Fenk 为您下载了 6 张图片
 class CliTest : public testing::Test {
  protected:
   void SetUp() override {
-    test::AlbumSiteOptions options;
-    options.pages = 2;
-    options.photosPerPage = 3;
-    options.photoWidth = 64;
-    options.photoHeight = 48;
-    m_site = std::make_shared<AlbumSite>(options);
+    m_site = std::make_shared<AlbumSite>(test::TwoPagesOfThreeSmallPhotos());
     test::ServeAlbumSite(m_server, m_site);
     m_home = test::MakeTempDir("home");
     m_storage = test::MakeTempDir("storage");

@@ -50,12 +50,7 @@ struct OwnProgramFolder {
 class DownloadControllerTest : public testing::Test {
  protected:
   void SetUp() override {
-    test::AlbumSiteOptions options;
-    options.pages = 2;
-    options.photosPerPage = 3;
-    options.photoWidth = 64;
-    options.photoHeight = 48;
-    m_site = std::make_shared<test::AlbumSite>(options);
+    m_site = std::make_shared<test::AlbumSite>(test::TwoPagesOfThreeSmallPhotos());
     test::ServeAlbumSite(m_server, m_site);
     m_storage = test::MakeTempDir("storage");
     m_catalogue.Load();

@@ -27,6 +27,16 @@ struct AlbumSiteOptions {
   int latencyMs = 0;  // added to every response
 };
 
+// The site the front-end tests share: two pages of three small photos an album.
+inline AlbumSiteOptions TwoPagesOfThreeSmallPhotos() {
+  AlbumSiteOptions options;
+  options.pages = 2;
+  options.photosPerPage = 3;
+  options.photoWidth = 64;
+  options.photoHeight = 48;
+  return options;
+}
+
 struct SiteAlbum {
   int kind = 0;                                          // 1 personal, 2 site, 3 event, 4 online
   std::optional<std::string> title;                      // UTF-8; none: the pages have no <h1>
