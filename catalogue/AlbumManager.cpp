@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "catalogue/Base64.h"
@@ -78,9 +78,36 @@ std::optional<CAlbumManager::FileStamp> StampOf(const std::string& path) {
 }
 
 bool IsDirectory(const std::u16string& path) {
-  std::error_code error;
-  return !path.empty() &&
-         std::filesystem::is_directory(std::filesystem::path(Utf16ToUtf8(path)), error);
+  struct stat info {};
+  return !path.empty() && ::stat(Utf16ToUtf8(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Which albums' folders are there. A catalogue of thousands of albums asks the file system
+// thousands of times, and each answer waits on the kernel: a few threads ask at once.
+std::vector<char> FoldersPresent(const std::vector<AlbumInfo>& albums) {
+  std::vector<char> present(albums.size());
+  auto check = [&](size_t begin, size_t step) {
+    for (size_t i = begin; i < albums.size(); i += step) {
+      present[i] = IsDirectory(albums[i].Folder) ? 1 : 0;
+    }
+  };
+  constexpr size_t kAlbumsPerThread = 512;
+  const size_t threads = std::clamp<size_t>(
+      std::min<size_t>(albums.size() / kAlbumsPerThread, std::thread::hardware_concurrency()), 1,
+      4);
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(check, t, threads);
+    } catch (const std::system_error&) {
+      check(t, threads);  // no thread to be had: this one asks instead
+    }
+  }
+  check(0, threads);
+  for (std::thread& helper : helpers) {
+    helper.join();
+  }
+  return present;
 }
 
 }  // namespace
@@ -113,11 +140,13 @@ bool CAlbumManager::Load() {
   }
   m_nStoredAlbumCount = file.GetInt(kGlobalSection, kAlbumCountKey, 0);
   m_bBase64Mode = file.GetInt(kGlobalSection, kBase64FlagKey, 0) == 1;
-  for (AlbumInfo& album : ReadAlbums(file, m_bBase64Mode)) {
-    if (IsDirectory(album.Folder)) {
-      Keep(std::make_unique<AlbumInfo>(std::move(album)));
+  std::vector<AlbumInfo> albums = ReadAlbums(file, m_bBase64Mode);
+  const std::vector<char> present = FoldersPresent(albums);
+  for (size_t i = 0; i < albums.size(); ++i) {
+    if (present[i] != 0) {
+      Keep(std::make_unique<AlbumInfo>(std::move(albums[i])));
     } else {
-      m_vectAbsent.push_back(std::move(album));
+      m_vectAbsent.push_back(std::move(albums[i]));
     }
   }
   ReadProgramSettings(file, m_bBase64Mode, *folder, m_settings);
@@ -128,10 +157,8 @@ bool CAlbumManager::Load() {
 
 std::vector<AlbumInfo> CAlbumManager::ReadAlbums(const ProfileFile& file, bool base64Mode) {
   std::vector<AlbumInfo> albums;
-  for (const size_t i :
-       NumberedKeyIndices(file, kGlobalSection, kAlbumNameStem, AlbumCount(file))) {
-    const std::u16string stored =
-        file.GetString(kGlobalSection, NumberedKey(kAlbumNameStem, i), kMaxNameLength);
+  for (const auto& [index, stored] : NumberedValues(file.Entries(kGlobalSection), kAlbumNameStem,
+                                                    AlbumCount(file), kMaxNameLength)) {
     if (!stored.empty()) {
       albums.push_back(ReadAlbum(file, stored, base64Mode));
     }
@@ -150,8 +177,8 @@ AlbumInfo CAlbumManager::ReadAlbum(const ProfileFile& file, const std::u16string
   } else {
     album.Name = storedName;
   }
-  const std::u16string section = AlbumSectionName(storedName);
-  const std::u16string folder = file.GetString(section, kAlbumFolderKey, kMaxPathLength);
+  const std::vector<ProfileFile::Entry> entries = file.Entries(AlbumSectionName(storedName));
+  const std::u16string folder = ValueOf(entries, kAlbumFolderKey, kMaxPathLength);
   if (base64Mode) {
     std::optional<std::u16string> decoded = DecodeStoredText(folder);
     if (!decoded) {
@@ -161,9 +188,8 @@ AlbumInfo CAlbumManager::ReadAlbum(const ProfileFile& file, const std::u16string
   } else if (!folder.empty()) {
     album.Folder = folder;
   }
-  for (const size_t j :
-       NumberedKeyIndices(file, section, kRefUrlStem, file.GetInt(section, kRefUrlCountKey, 0))) {
-    std::u16string address = file.GetString(section, NumberedKey(kRefUrlStem, j), kMaxPathLength);
+  const int32_t count = ProfileFile::IntOf(ValueOf(entries, kRefUrlCountKey, 1023), 0);
+  for (auto& [index, address] : NumberedValues(entries, kRefUrlStem, count, kMaxPathLength)) {
     if (!address.empty()) {
       album.RefURLs.push_back(std::move(address));
     }

@@ -72,24 +72,40 @@ std::u16string_view NameThatFitsSection(std::u16string_view name, bool base64Mod
   return name.substr(0, length);
 }
 
-std::vector<size_t> NumberedKeyIndices(const ProfileFile& file, std::u16string_view section,
-                                       std::u16string_view stem, int32_t count) {
-  std::vector<size_t> indices;
+std::vector<std::pair<size_t, std::u16string>> NumberedValues(
+    const std::vector<ProfileFile::Entry>& entries, std::u16string_view stem, int32_t count,
+    size_t maxLength) {
+  std::vector<std::pair<size_t, std::u16string>> values;
   if (count <= 0) {
-    return indices;
+    return values;
   }
   // Only the keys present are visited: one key with a huge index under a huge count in a
   // damaged file would otherwise cost billions of look-ups.
   const std::u16string prefix = ProfileFile::FoldCase(std::u16string(stem) + u"_");
-  for (const std::u16string& key : file.KeyNames(section)) {
-    const int64_t index = IndexOfNumberedKey(ProfileFile::FoldCase(key), prefix);
+  for (const ProfileFile::Entry& entry : entries) {
+    const int64_t index = IndexOfNumberedKey(ProfileFile::FoldCase(entry.key), prefix);
     if (index >= 0 && index < count) {
-      indices.push_back(static_cast<size_t>(index));
+      values.emplace_back(static_cast<size_t>(index), entry.value.substr(0, maxLength));
     }
   }
-  std::sort(indices.begin(), indices.end());
-  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-  return indices;
+  // Stable, so that of two equal keys the first in the file stays.
+  std::stable_sort(values.begin(), values.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  values.erase(std::unique(values.begin(), values.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }),
+               values.end());
+  return values;
+}
+
+std::u16string ValueOf(const std::vector<ProfileFile::Entry>& entries, std::u16string_view key,
+                       size_t maxLength) {
+  const std::u16string folded = ProfileFile::FoldCase(key);
+  for (const ProfileFile::Entry& entry : entries) {
+    if (entry.key.size() == key.size() && ProfileFile::FoldCase(entry.key) == folded) {
+      return entry.value.substr(0, maxLength);
+    }
+  }
+  return {};
 }
 
 }  // namespace fenk

@@ -6,7 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/ProfileFile.h"
 
 namespace fenk {
 
@@ -55,10 +58,16 @@ std::u16string EncodeValue(std::u16string_view text, bool base64Mode);
 // kMaxSectionNameLength, cut between characters, never inside a surrogate pair.
 std::u16string_view NameThatFitsSection(std::u16string_view name, bool base64Mode);
 
-// The indices i below `count` for which `section` holds a key "<stem>_<i>", in ascending order:
-// the keys a loop from 0 to `count` would find, without visiting the indices that have none. A
-// negative count reads as none.
-std::vector<size_t> NumberedKeyIndices(const ProfileFile& file, std::u16string_view section,
-                                       std::u16string_view stem, int32_t count);
+// The values of the keys "<stem>_<i>" with i below `count` among a section's entries, by
+// ascending i, each cut to `maxLength`: what a loop from 0 to `count` would read with GetString
+// (of two equal keys the first), without visiting the indices that have none. A negative count
+// reads as none.
+std::vector<std::pair<size_t, std::u16string>> NumberedValues(
+    const std::vector<ProfileFile::Entry>& entries, std::u16string_view stem, int32_t count,
+    size_t maxLength);
+
+// The value of `key` among a section's entries as GetString reads it; empty when missing.
+std::u16string ValueOf(const std::vector<ProfileFile::Entry>& entries, std::u16string_view key,
+                       size_t maxLength);
 
 }  // namespace fenk

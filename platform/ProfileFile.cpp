@@ -1,10 +1,13 @@
 #include "platform/ProfileFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cwctype>
 
 #include "platform/AtomicFile.h"
@@ -36,16 +39,108 @@ std::string ToFile(std::u16string_view text) {
   return WideToAnsi(text);
 }
 
+char16_t FoldUnit(char16_t c) {
+  if (c >= u'A' && c <= u'Z') {
+    return static_cast<char16_t>(c + (u'a' - u'A'));
+  }
+  if (c >= 0x80 && (c < 0xD800 || c > 0xDFFF)) {
+    return static_cast<char16_t>(std::towlower(static_cast<wint_t>(c)));
+  }
+  return c;
+}
+
 std::u16string FoldName(std::u16string_view text) {
   std::u16string folded(text);
   for (char16_t& c : folded) {
-    if (c >= u'A' && c <= u'Z') {
-      c = static_cast<char16_t>(c + (u'a' - u'A'));
-    } else if (c >= 0x80 && (c < 0xD800 || c > 0xDFFF)) {
-      c = static_cast<char16_t>(std::towlower(static_cast<wint_t>(c)));
-    }
+    c = FoldUnit(c);
   }
   return folded;
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool IsPlainAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0; });
+}
+
+bool IsPlainAscii(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c > 0 && c < 0x80; });
+}
+
+// A section or key name as the file holds it, compared and hashed unit by unit in folded form.
+// Names in plain ASCII, nearly all of them, are neither copied nor converted.
+class Name {
+ public:
+  explicit Name(std::string_view bytes) {
+    if (IsPlainAscii(bytes)) {
+      m_bytes = bytes;
+      m_isBytes = true;
+    } else {
+      m_converted = FromFile(bytes);
+      m_text = m_converted;
+    }
+  }
+  // A name asked for is taken in the form it would have once written to the file.
+  explicit Name(std::u16string_view text) {
+    if (IsPlainAscii(text)) {
+      m_text = text;
+    } else {
+      m_converted = FromFile(ToFile(text));
+      m_text = m_converted;
+    }
+  }
+  Name(const Name&) = delete;
+  Name& operator=(const Name&) = delete;
+
+  size_t Size() const { return m_isBytes ? m_bytes.size() : m_text.size(); }
+  char16_t Folded(size_t i) const {
+    return FoldUnit(m_isBytes ? static_cast<char16_t>(static_cast<unsigned char>(m_bytes[i]))
+                              : m_text[i]);
+  }
+
+  uint64_t Hash() const {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a over the folded units
+    if (m_isBytes) {
+      for (const char c : m_bytes) {
+        hash = (hash ^ static_cast<uint64_t>(AsciiLower(c))) * 1099511628211ull;
+      }
+    } else {
+      for (const char16_t c : m_text) {
+        hash = (hash ^ FoldUnit(c)) * 1099511628211ull;
+      }
+    }
+    return hash;
+  }
+
+  bool Matches(const Name& other) const {
+    if (Size() != other.Size()) {
+      return false;
+    }
+    if (m_isBytes && other.m_isBytes) {
+      for (size_t i = 0; i < m_bytes.size(); ++i) {
+        if (AsciiLower(m_bytes[i]) != AsciiLower(other.m_bytes[i])) {
+          return false;
+        }
+      }
+      return true;
+    }
+    for (size_t i = 0; i < Size(); ++i) {
+      if (Folded(i) != other.Folded(i)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::string_view m_bytes;
+  std::u16string_view m_text;
+  std::u16string m_converted;
+  bool m_isBytes = false;
+};
+
+uint64_t EntryHash(uint32_t section, const Name& key) {
+  return key.Hash() ^ ((section + 1ull) * 0xFF51AFD7ED558CCDull);
 }
 
 std::u16string WithoutLineBreaks(std::u16string_view text) {
@@ -68,9 +163,19 @@ ProfileFile::ReadResult ProfileFile::Read(const std::string& path) {
     return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
   }
   std::string bytes;
-  char buffer[65536];
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    bytes.reserve(static_cast<size_t>(info.st_size) + 1);
+  }
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    // Straight into the string: a catalogue of thousands of albums is megabytes.
+    if (bytes.capacity() == bytes.size()) {
+      bytes.reserve(bytes.size() * 2 + 65536);
+    }
+    const size_t had = bytes.size();
+    bytes.resize(bytes.capacity());
+    const ssize_t got = ::read(fd, bytes.data() + had, bytes.size() - had);
+    bytes.resize(had + static_cast<size_t>(std::max<ssize_t>(got, 0)));
     if (got == 0) {
       break;
     }
@@ -81,33 +186,62 @@ ProfileFile::ReadResult ProfileFile::Read(const std::string& path) {
       ::close(fd);
       return ReadResult::Failed;
     }
-    bytes.append(buffer, static_cast<size_t>(got));
   }
   ::close(fd);
-  Parse(bytes);
+  Take(std::move(bytes));
   return ReadResult::Read;
 }
 
-void ProfileFile::Parse(std::string_view bytes) {
+void ProfileFile::Parse(std::string_view bytes) { Take(std::string(bytes)); }
+
+void ProfileFile::Take(std::string bytes) {
+  m_read = std::move(bytes);
+  m_written.clear();
   m_sections.clear();
-  m_sectionIndex.clear();
+  m_entries.clear();
+  m_sectionIndex.Clear();
+  m_entryIndex.Clear();
   m_sections.emplace_back();
+  const size_t size = m_read.size();
   size_t pos = 0;
-  while (pos < bytes.size()) {
-    const size_t end = bytes.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      AddLine(bytes.substr(pos));
-      break;
+  while (pos < size) {
+    size_t end = pos;
+    while (end < size && m_read[end] != '\n' && m_read[end] != '\r') {
+      ++end;
     }
-    AddLine(bytes.substr(pos, end - pos));
+    AddLine(pos, end);
     pos = end + 1;
-    if (bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n') {
+    if (end < size && m_read[end] == '\r' && pos < size && m_read[pos] == '\n') {
       ++pos;
     }
   }
 }
 
-void ProfileFile::AddLine(std::string_view text) {
+std::string_view ProfileFile::Text(const Line& line) const {
+  return std::string_view(line.written ? m_written : m_read).substr(line.begin, line.size);
+}
+
+std::string_view ProfileFile::KeyOf(const Line& line) const {
+  return Text(line).substr(line.keyBegin, line.keyEnd - line.keyBegin);
+}
+
+// Lines are at most as long as a file can be, and a longer one is cut: offsets are 32-bit.
+ProfileFile::Line ProfileFile::Store(std::string_view text) {
+  text = text.substr(0, UINT32_MAX);
+  Line line;
+  line.begin = m_written.size();
+  line.size = static_cast<uint32_t>(text.size());
+  line.written = true;
+  m_written += text;
+  return line;
+}
+
+void ProfileFile::AddLine(size_t lineBegin, size_t lineEnd) {
+  const std::string_view text =
+      std::string_view(m_read).substr(lineBegin, std::min<size_t>(lineEnd - lineBegin, UINT32_MAX));
+  Line line;
+  line.begin = lineBegin;
+  line.size = static_cast<uint32_t>(text.size());
   size_t begin = 0;
   while (begin < text.size() && IsBlank(text[begin])) {
     ++begin;
@@ -116,14 +250,17 @@ void ProfileFile::AddLine(std::string_view text) {
     // The last "]" closes the name, so a name may hold "]" itself.
     const size_t close = text.rfind(']');
     if (close != std::string_view::npos && close > begin) {
-      const std::u16string name = FromFile(text.substr(begin + 1, close - begin - 1));
-      m_sectionIndex.try_emplace(FoldName(name), m_sections.size());
-      m_sections.push_back(Section{std::string(text), {}, {}});
+      line.keyBegin = static_cast<uint32_t>(begin + 1);
+      line.keyEnd = static_cast<uint32_t>(close);
+      const auto index = static_cast<uint32_t>(m_sections.size());
+      m_sections.push_back(Section{line, {}});
+      const Name name(KeyOf(line));
+      m_sectionIndex.Insert(name.Hash(), index, [&](uint32_t other) {
+        return Name(KeyOf(m_sections[other].header)).Matches(name);
+      });
       return;
     }
   }
-  Section& section = m_sections.back();
-  Line line{std::string(text)};
   const size_t equals = text.find('=', begin);
   if (equals != std::string_view::npos) {
     size_t keyEnd = equals;
@@ -143,21 +280,86 @@ void ProfileFile::AddLine(std::string_view text) {
     line.keyEnd = static_cast<uint32_t>(keyEnd);
     line.valueBegin = static_cast<uint32_t>(valueBegin);
     line.valueEnd = static_cast<uint32_t>(valueEnd);
-    section.keys.try_emplace(FoldName(FromFile(text.substr(begin, keyEnd - begin))),
-                             section.lines.size());
   }
-  section.lines.push_back(std::move(line));
+  const auto section = static_cast<uint32_t>(m_sections.size() - 1);
+  m_sections.back().lines.push_back(line);
+  if (line.isEntry) {
+    EntryAdded(section, static_cast<uint32_t>(m_sections.back().lines.size() - 1));
+  }
+}
+
+// A section of a few lines is searched line by line, which touches less memory than an index;
+// one that grows past them (the catalogue's first, with a key for every album) is indexed.
+void ProfileFile::EntryAdded(uint32_t section, uint32_t line) {
+  constexpr size_t kSearchedLines = 16;
+  Section& s = m_sections[section];
+  if (s.indexed) {
+    IndexEntry(section, line);
+  } else if (s.lines.size() > kSearchedLines) {
+    s.indexed = true;
+    for (uint32_t i = 0; i < s.lines.size(); ++i) {
+      if (s.lines[i].isEntry) {
+        IndexEntry(section, i);
+      }
+    }
+  }
+}
+
+void ProfileFile::IndexEntry(uint32_t section, uint32_t line) {
+  const Name key(KeyOf(m_sections[section].lines[line]));
+  const auto entry = static_cast<uint32_t>(m_entries.size());
+  const uint32_t holder = m_entryIndex.Insert(EntryHash(section, key), entry, [&](uint32_t other) {
+    const EntryPlace& place = m_entries[other];
+    return place.section == section &&
+           Name(KeyOf(m_sections[section].lines[place.line])).Matches(key);
+  });
+  if (holder == entry) {
+    m_entries.push_back(EntryPlace{section, line});
+  }
+}
+
+std::optional<uint32_t> ProfileFile::FindSection(std::u16string_view section) const {
+  const Name name(section);
+  return m_sectionIndex.Find(name.Hash(), [&](uint32_t index) {
+    return Name(KeyOf(m_sections[index].header)).Matches(name);
+  });
+}
+
+std::optional<uint32_t> ProfileFile::FindLine(uint32_t section, std::u16string_view key) const {
+  const Section& s = m_sections[section];
+  const Name name(key);
+  if (!s.indexed) {
+    for (uint32_t i = 0; i < s.lines.size(); ++i) {
+      if (s.lines[i].isEntry && Name(KeyOf(s.lines[i])).Matches(name)) {
+        return i;
+      }
+    }
+    return std::nullopt;
+  }
+  const std::optional<uint32_t> entry =
+      m_entryIndex.Find(EntryHash(section, name), [&](uint32_t other) {
+        const EntryPlace& place = m_entries[other];
+        return place.section == section && Name(KeyOf(s.lines[place.line])).Matches(name);
+      });
+  return entry ? std::optional<uint32_t>(m_entries[*entry].line) : std::nullopt;
 }
 
 const ProfileFile::Line* ProfileFile::Find(std::u16string_view section,
                                            std::u16string_view key) const {
-  const auto found = m_sectionIndex.find(FoldName(section));
-  if (found == m_sectionIndex.end()) {
+  const std::optional<uint32_t> index = FindSection(section);
+  if (!index) {
     return nullptr;
   }
-  const Section& s = m_sections[found->second];
-  const auto entry = s.keys.find(FoldName(key));
-  return entry == s.keys.end() ? nullptr : &s.lines[entry->second];
+  const std::optional<uint32_t> line = FindLine(*index, key);
+  return line ? &m_sections[*index].lines[*line] : nullptr;
+}
+
+std::u16string ProfileFile::ValueOf(const Line& line) const {
+  std::string_view value = Text(line).substr(line.valueBegin, line.valueEnd - line.valueBegin);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    value = value.substr(1, value.size() - 2);
+  }
+  return FromFile(value);
 }
 
 std::u16string ProfileFile::GetString(std::u16string_view section, std::u16string_view key,
@@ -166,12 +368,7 @@ std::u16string ProfileFile::GetString(std::u16string_view section, std::u16strin
   if (line == nullptr) {
     return {};
   }
-  std::string_view value =
-      std::string_view(line->text).substr(line->valueBegin, line->valueEnd - line->valueBegin);
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-    value = value.substr(1, value.size() - 2);
-  }
-  std::u16string text = FromFile(value);
+  std::u16string text = ValueOf(*line);
   if (text.size() > maxLength) {
     text.resize(maxLength);
   }
@@ -180,7 +377,10 @@ std::u16string ProfileFile::GetString(std::u16string_view section, std::u16strin
 
 int32_t ProfileFile::GetInt(std::u16string_view section, std::u16string_view key,
                             int32_t fallback) const {
-  const std::u16string text = GetString(section, key, 1023);
+  return IntOf(GetString(section, key, 1023), fallback);
+}
+
+int32_t ProfileFile::IntOf(std::u16string_view text, int32_t fallback) {
   if (text.empty()) {
     return fallback;
   }
@@ -201,80 +401,102 @@ int32_t ProfileFile::GetInt(std::u16string_view section, std::u16string_view key
 }
 
 bool ProfileFile::HasSection(std::u16string_view section) const {
-  return m_sectionIndex.contains(FoldName(section));
+  return FindSection(section).has_value();
 }
 
 std::vector<std::u16string> ProfileFile::KeyNames(std::u16string_view section) const {
   std::vector<std::u16string> names;
-  const auto found = m_sectionIndex.find(FoldName(section));
-  if (found != m_sectionIndex.end()) {
-    for (const Line& line : m_sections[found->second].lines) {
+  if (const std::optional<uint32_t> index = FindSection(section)) {
+    for (const Line& line : m_sections[*index].lines) {
       if (line.isEntry) {
-        names.push_back(FromFile(
-            std::string_view(line.text).substr(line.keyBegin, line.keyEnd - line.keyBegin)));
+        names.push_back(FromFile(KeyOf(line)));
       }
     }
   }
   return names;
 }
 
-ProfileFile::Section& ProfileFile::SectionForWriting(std::u16string_view name) {
-  const auto [found, added] = m_sectionIndex.try_emplace(FoldName(name), m_sections.size());
-  if (added) {
-    m_sections.push_back(Section{"[" + ToFile(name) + "]", {}, {}});
+std::vector<ProfileFile::Entry> ProfileFile::Entries(std::u16string_view section) const {
+  std::vector<Entry> entries;
+  if (const std::optional<uint32_t> index = FindSection(section)) {
+    for (const Line& line : m_sections[*index].lines) {
+      if (line.isEntry) {
+        entries.push_back(Entry{FromFile(KeyOf(line)), ValueOf(line)});
+      }
+    }
   }
-  return m_sections[found->second];
+  return entries;
+}
+
+uint32_t ProfileFile::SectionForWriting(std::u16string_view name) {
+  if (const std::optional<uint32_t> index = FindSection(name)) {
+    return *index;
+  }
+  const auto index = static_cast<uint32_t>(m_sections.size());
+  Line header = Store("[" + ToFile(name) + "]");
+  header.keyBegin = 1;
+  header.keyEnd = header.size - 1;
+  m_sections.push_back(Section{header, {}});
+  const Name stored(KeyOf(header));
+  m_sectionIndex.Insert(stored.Hash(), index, [&](uint32_t other) {
+    return Name(KeyOf(m_sections[other].header)).Matches(stored);
+  });
+  return index;
 }
 
 void ProfileFile::WriteString(std::u16string_view section, std::u16string_view key,
                               std::u16string_view value) {
   const std::u16string cleanKey = WithoutLineBreaks(key);
-  Section& s = SectionForWriting(WithoutLineBreaks(section));
+  const uint32_t index = SectionForWriting(WithoutLineBreaks(section));
   const std::string valueBytes = ToFile(WithoutLineBreaks(value));
-  auto makeEntry = [&valueBytes](std::string keyBytes) {
-    Line line{std::move(keyBytes)};
+  auto makeEntry = [&](std::string_view keyBytes) {
+    std::string text;
+    text.reserve(keyBytes.size() + 1 + valueBytes.size());
+    text += keyBytes;
+    text += '=';
+    text += valueBytes;
+    Line line = Store(text);
     line.isEntry = true;
-    line.keyEnd = static_cast<uint32_t>(line.text.size());
-    line.text += '=';
-    line.valueBegin = static_cast<uint32_t>(line.text.size());
-    line.text += valueBytes;
-    line.valueEnd = static_cast<uint32_t>(line.text.size());
+    line.keyEnd = static_cast<uint32_t>(std::min<size_t>(keyBytes.size(), line.size));
+    line.valueBegin = std::min<uint32_t>(line.keyEnd + 1, line.size);
+    line.valueEnd = line.size;
     return line;
   };
-  const std::u16string folded = FoldName(cleanKey);
-  if (const auto entry = s.keys.find(folded); entry != s.keys.end()) {
-    Line& line = s.lines[entry->second];
-    line = makeEntry(line.text.substr(line.keyBegin, line.keyEnd - line.keyBegin));
+  Section& s = m_sections[index];
+  if (const std::optional<uint32_t> existing = FindLine(index, cleanKey)) {
+    // The key keeps its spelling in the file; only the value changes.
+    Line& line = s.lines[*existing];
+    line = makeEntry(std::string(KeyOf(line)));
     return;
   }
   // After the section's last non-blank line, so that a blank line between sections stays
   // between them. The blank lines moved down are not entries, so no index changes.
   size_t position = s.lines.size();
-  while (position > 0 && IsBlankLine(s.lines[position - 1].text)) {
+  while (position > 0 && IsBlankLine(Text(s.lines[position - 1]))) {
     --position;
   }
   s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(position),
                  makeEntry(ToFile(cleanKey)));
-  s.keys.emplace(folded, position);
+  EntryAdded(index, static_cast<uint32_t>(position));
 }
 
 std::string ProfileFile::Serialize() const {
   size_t size = 0;
   for (const Section& s : m_sections) {
-    size += s.header.size() + 1;
+    size += s.header.size + 1;
     for (const Line& line : s.lines) {
-      size += line.text.size() + 1;
+      size += line.size + 1;
     }
   }
   std::string bytes;
   bytes.reserve(size);
   for (size_t i = 0; i < m_sections.size(); ++i) {
     if (i > 0) {
-      bytes += m_sections[i].header;
+      bytes += Text(m_sections[i].header);
       bytes += '\n';
     }
     for (const Line& line : m_sections[i].lines) {
-      bytes += line.text;
+      bytes += Text(line);
       bytes += '\n';
     }
   }

@@ -10,10 +10,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "platform/HashSlots.h"
 
 namespace fenk {
 
@@ -42,6 +44,17 @@ class ProfileFile {
 
   bool HasSection(std::u16string_view section) const;
 
+  struct Entry {
+    std::u16string key, value;
+  };
+  // The entries of `section` (the first section of that name) in file order, values read as
+  // GetString reads them, without a length limit. A key may come more than once: GetString
+  // reads its first. Reading a section whole costs one look-up instead of one a key.
+  std::vector<Entry> Entries(std::u16string_view section) const;
+
+  // `text` read as GetInt reads a value.
+  static int32_t IntOf(std::u16string_view text, int32_t fallback);
+
   // The key names of the entries of `section` in file order (the first section of that name).
   std::vector<std::u16string> KeyNames(std::u16string_view section) const;
 
@@ -59,23 +72,44 @@ class ProfileFile {
   bool Write(const std::string& path) const;
 
  private:
+  // A line's bytes are in the file as read or in the text written since; the offsets of key
+  // and value (or of a section header's name) count from the line's start.
   struct Line {
-    std::string text;  // the bytes, without the line end
+    size_t begin = 0;
+    uint32_t size = 0;
+    bool written = false;
     bool isEntry = false;
     uint32_t keyBegin = 0, keyEnd = 0, valueBegin = 0, valueEnd = 0;
   };
   struct Section {
-    std::string header;  // the header line; empty for the lines before the first section
+    Line header;  // none for the lines before the first section
     std::vector<Line> lines;
-    std::unordered_map<std::u16string, size_t> keys;  // folded key -> first line holding it
+    bool indexed = false;  // its keys are in m_entryIndex; a short section is searched instead
+  };
+  struct EntryPlace {
+    uint32_t section, line;
   };
 
-  void AddLine(std::string_view text);
+  std::string_view Text(const Line& line) const;
+  std::string_view KeyOf(const Line& line) const;
+  std::u16string ValueOf(const Line& line) const;
+  Line Store(std::string_view text);
+  void Take(std::string bytes);
+  void AddLine(size_t begin, size_t end);
+  void EntryAdded(uint32_t section, uint32_t line);
+  void IndexEntry(uint32_t section, uint32_t line);
+  std::optional<uint32_t> FindSection(std::u16string_view name) const;
+  std::optional<uint32_t> FindLine(uint32_t section, std::u16string_view key) const;
   const Line* Find(std::u16string_view section, std::u16string_view key) const;
-  Section& SectionForWriting(std::u16string_view name);
+  uint32_t SectionForWriting(std::u16string_view name);
 
-  std::vector<Section> m_sections;                            // [0]: lines before any section
-  std::unordered_map<std::u16string, size_t> m_sectionIndex;  // folded name -> first section
+  std::string m_read;               // the file's bytes
+  std::string m_written;            // the lines written since, one after the other
+  std::vector<Section> m_sections;  // [0]: lines before any section
+  std::vector<EntryPlace> m_entries;
+  HashSlots m_sectionIndex;  // folded name -> first section of that name
+  HashSlots m_entryIndex;    // section and folded key -> first entry of that key there, for the
+                             // long sections
 };
 
 }  // namespace fenk

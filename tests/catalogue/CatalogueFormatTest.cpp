@@ -46,7 +46,7 @@ TEST(CatalogueFormatTest, NamesAreCutToWhatFitsTheSectionName) {
   }
 }
 
-TEST(CatalogueFormatTest, NumberedKeyIndicesAreThoseOfTheKeysPresentBelowTheCount) {
+TEST(CatalogueFormatTest, NumberedValuesAreThoseOfTheKeysPresentBelowTheCount) {
   ProfileFile file;
   file.Parse(
       "[s]\n"
@@ -56,7 +56,7 @@ TEST(CatalogueFormatTest, NumberedKeyIndicesAreThoseOfTheKeysPresentBelowTheCoun
       "_Qm_Key_AlbumName_x=d\n"
       "_Qm_Key_AlbumName_99999999999=e\n"
       "_Qm_Key_AlbumName_2147483646=f\n"
-      "_Qm_Key_AlbumName_7=second\n"  // the same key twice is one index
+      "_Qm_Key_AlbumName_7=second\n"  // the same key twice is one index, read as its first
       "_Qm_Key_RefURL_3=g\n");
   using Indices = std::vector<size_t>;
   const struct {
@@ -69,11 +69,20 @@ TEST(CatalogueFormatTest, NumberedKeyIndicesAreThoseOfTheKeysPresentBelowTheCoun
                {7, {0}},
                {8, {0, 7}},
                {INT32_MAX, {0, 7, 2147483646}}};
+  const auto indices = [&file](std::u16string_view section, std::u16string_view stem,
+                               int32_t count) {
+    Indices found;
+    for (const auto& [index, value] : NumberedValues(file.Entries(section), stem, count, 1023)) {
+      found.push_back(index);
+      EXPECT_EQ(value, file.GetString(section, NumberedKey(stem, index), 1023)) << index;
+    }
+    return found;
+  };
   for (const auto& c : cases) {
-    EXPECT_EQ(NumberedKeyIndices(file, u"S", u"_Qm_Key_AlbumName", c.count), c.expected) << c.count;
+    EXPECT_EQ(indices(u"S", u"_Qm_Key_AlbumName", c.count), c.expected) << c.count;
   }
-  EXPECT_EQ(NumberedKeyIndices(file, u"s", u"_Qm_Key_RefURL", 100), Indices{3});
-  EXPECT_EQ(NumberedKeyIndices(file, u"missing", u"_Qm_Key_RefURL", 100), Indices{});
+  EXPECT_EQ(indices(u"s", u"_Qm_Key_RefURL", 100), Indices{3});
+  EXPECT_EQ(indices(u"missing", u"_Qm_Key_RefURL", 100), Indices{});
 }
 
 }  // namespace

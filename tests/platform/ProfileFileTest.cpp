@@ -128,6 +128,44 @@ TEST(ProfileFileTest, WritesReplaceInPlaceAppendToTheSectionAndKeepOtherLines) {
   EXPECT_EQ(file.GetString(u"three", u"K", 1023), u"旅行");
 }
 
+// Short sections are searched and long ones indexed; a section may grow from one to the other
+// under writes. Reads and writes must not tell the two apart.
+TEST(ProfileFileTest, LongAndShortSectionsReadAndWriteAlike) {
+  std::string text = "[Short]\nKey=first\nkey=second\n[Long]\n";
+  for (int i = 0; i < 40; ++i) {
+    text += "K" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  }
+  text += "k5=repeated\n\n[Growing]\nA=1\n\n";
+  ProfileFile file;
+  file.Parse(text);
+  for (int i = 0; i < 30; ++i) {  // past the length at which a section is indexed
+    const std::u16string key = u"g" + std::u16string(1, static_cast<char16_t>(u'a' + i));
+    file.WriteString(u"growing", key, u"v");
+  }
+  file.WriteString(u"GROWING", u"a", u"2");  // written before the index existed
+  file.WriteString(u"long", u"K39", u"changed");
+  file.WriteString(u"long", u"k40", u"added");
+  const struct {
+    std::u16string_view section, key, expected;
+  } cases[] = {
+      {u"short", u"KEY", u"first"},  {u"long", u"k0", u"0"},      {u"LONG", u"K5", u"5"},
+      {u"long", u"k39", u"changed"}, {u"long", u"K40", u"added"}, {u"long", u"K41", u""},
+      {u"growing", u"A", u"2"},      {u"growing", u"GA", u"v"},   {u"growing", u"g\u0100", u""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(file.GetString(c.section, c.key, 1023), c.expected)
+        << std::string(c.key.begin(), c.key.end());
+  }
+  const std::string written = file.Serialize();
+  EXPECT_NE(written.find("k5=repeated\nk40=added\n\n[Growing]\nA=2\n"), std::string::npos);
+  ProfileFile reread;
+  reread.Parse(written);
+  EXPECT_EQ(reread.Serialize(), written);
+  for (const auto& c : cases) {
+    EXPECT_EQ(reread.GetString(c.section, c.key, 1023), c.expected);
+  }
+}
+
 TEST(ProfileFileTest, AnEmptyProfileGrowsAsKeyByKeyWritesWould) {
   ProfileFile file;
   file.WriteString(u"G", u"a", u"1");

@@ -2,18 +2,12 @@
 
 #include "tests/support/TestEnvironment.h"
 
-namespace {
-
-class SealedEnvironment : public testing::Environment {
- public:
-  void TearDown() override { fenk::test::TearDownTestEnvironment(); }
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   fenk::test::SetUpTestEnvironment();
   testing::InitGoogleTest(&argc, argv);
-  testing::AddGlobalTestEnvironment(new SealedEnvironment);
-  return RUN_ALL_TESTS();
+  // Also after --gtest_list_tests, which runs no test environment, so the folder is removed
+  // whatever the binary was asked to do.
+  const int status = RUN_ALL_TESTS();
+  fenk::test::TearDownTestEnvironment();
+  return status;
 }
