@@ -60,8 +60,10 @@ json EventJson(const DownloadEvent& event, std::u16string_view storage) {
             return {{"type", "invalid_address"}, {"address", U8(e.address)}};
           },
           [](const events::PageFailed& e) -> json {
-            return {
-                {"type", "page_failed"}, {"address", U8(e.address)}, {"status", Status(e.status)}};
+            return {{"type", "page_failed"},
+                    {"address", U8(e.address)},
+                    {"status", Status(e.status)},
+                    {"too_large", e.tooLarge}};
           },
           [](const events::AlbumTitle& e) -> json {
             return {{"type", "album_title"}, {"title", U8(e.title)}};

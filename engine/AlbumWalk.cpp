@@ -98,6 +98,14 @@ void AlbumWalk::TakeEnded() {
 
 void AlbumWalk::PhotoEnded(Page& page, size_t index, PhotoOutcome outcome) {
   Photo& photo = page.photos[index];
+  if (outcome.cancelled) {
+    // Cut by a stop: as a photo never started, it has no line and stays to be fetched by the
+    // next run.
+    photo.state = Photo::State::Done;
+    ++page.done;
+    m_sequence.Fill(photo.place, {});
+    return;
+  }
   photo.last = std::move(outcome);
   photo.state = Photo::State::Waiting;
   const TransferWindow::Verdict verdict = m_window.Take(

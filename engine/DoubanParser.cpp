@@ -1,5 +1,6 @@
 #include "engine/DoubanParser.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +19,9 @@
 #include "http/HeaderValues.h"
 #include "http/WinHttpClient.h"
 #include "platform/AsciiCase.h"
+#include "platform/StreamedFile.h"
 #include "platform/TextConvert.h"
+#include "platform/UniqueFd.h"
 
 namespace fenk {
 namespace {
@@ -164,8 +167,11 @@ void CqDoubanParser::FetchPage(PageFetch& page) const {
   ConfigureClient(client);
   client.SetRequestUrl(page.address);
   client.SetHeaderBlock(RequestHeaderBlock(page.host));
+  client.SetBodyLimit(kMaxPageBytes);
   if (!client.Send(u"GET")) {
-    page.state = PageFetch::State::Failed;
+    page.state = client.LastFailure() == WinHttpClient::Failure::TooLarge
+                     ? PageFetch::State::TooLarge
+                     : PageFetch::State::Failed;
     return;
   }
   // An error page (a refusing proxy, a server fault, a rate limit) holds no album; saying so
@@ -175,7 +181,12 @@ void CqDoubanParser::FetchPage(PageFetch& page) const {
     page.state = PageFetch::State::ErrorPage;
     return;
   }
-  page.text = DecodePageBody(client);
+  std::optional<std::string> text = DecodePageBody(client, kMaxPageTextBytes);
+  if (!text) {
+    page.state = PageFetch::State::TooLarge;
+    return;
+  }
+  page.text = std::move(*text);
   page.state = PageFetch::State::Fetched;
 }
 
@@ -190,6 +201,10 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
       return entry;
     case PageFetch::State::ErrorPage:
       entry.head.push_back(MakeEventNotification(events::PageFailed{page.address, page.status}));
+      return entry;
+    case PageFetch::State::TooLarge:
+      entry.head.push_back(
+          MakeEventNotification(events::PageFailed{page.address, page.status, true}));
       return entry;
     case PageFetch::State::Fetched:
       break;
@@ -236,9 +251,14 @@ std::u16string CqDoubanParser::AlbumName(const std::u16string& title, std::u16st
   if (!id.empty()) {
     bool taken = std::find(m_takenNames.begin(), m_takenNames.end(), title) != m_takenNames.end();
     if (!taken) {
-      const std::u16string folder = m_strStorageFolder + u"/" + AlbumFolderName(title);
-      const std::optional<AlbumRecord> record = LoadAlbumRecord(Utf16ToUtf8(folder));
-      taken = record && AlbumId(Utf8ToUtf16(record->address)) != id;
+      const std::string folder = Utf16ToUtf8(m_strStorageFolder + u"/" + AlbumFolderName(title));
+      // A symbolic link in the album's place is never followed: the album takes another name.
+      struct stat info {};
+      taken = ::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+      if (!taken) {
+        const std::optional<AlbumRecord> record = LoadAlbumRecord(folder);
+        taken = record && AlbumId(Utf8ToUtf16(record->address)) != id;
+      }
     }
     if (taken) {
       name = title + u" (" + id + u")";
@@ -253,17 +273,24 @@ bool CqDoubanParser::CreateAlbumFolder(std::u16string_view name, std::u16string&
   const std::u16string path =
       CutToCapacity(m_strStorageFolder + u"/" + AlbumFolderName(name), kPathCapacity);
   const std::string narrow = Utf16ToUtf8(path);
+  const std::string storage = Utf16ToUtf8(m_strStorageFolder);
+  const std::string leaf = narrow.substr(narrow.rfind('/') + 1);
   int error = 0;
-  struct stat info {};
+  UniqueFd storageFd;
+  UniqueFd albumFd;
   if (m_strStorageFolder.empty()) {
     error = ENOENT;  // never the root of the file system in its place
-  } else if (::mkdir(narrow.c_str(), 0777) != 0 && errno != EEXIST) {
+  } else if (storageFd.Reset(::open(storage.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+             !storageFd) {
     error = errno;
-  } else if (::stat(narrow.c_str(), &info) != 0) {
+  } else if (::mkdirat(storageFd.Get(), leaf.c_str(), 0777) != 0 && errno != EEXIST) {
     error = errno;
-  } else if (!S_ISDIR(info.st_mode)) {
-    error = ENOTDIR;
-  } else if (::access(narrow.c_str(), W_OK | X_OK) != 0) {
+  } else if (albumFd.Reset(::openat(storageFd.Get(), leaf.c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+             !albumFd) {
+    // A symbolic link (ELOOP) or a file (ENOTDIR) where the folder should be.
+    error = errno;
+  } else if (::faccessat(albumFd.Get(), ".", W_OK | X_OK, 0) != 0) {
     error = errno;
   }
   if (error != 0) {
@@ -296,10 +323,44 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::FetchPhoto(std::unique_ptr<WinHttpC
     client = std::make_unique<WinHttpClient>(AnsiToWide(address));
     ConfigureClient(*client);
   }
+  const std::u16string path = PhotoPath(folder, address);
+  const std::string name = Utf16ToUtf8(path.substr(path.rfind(u'/') + 1));
+  // Every file step is taken relative to the album folder opened here, never through a
+  // symbolic link, so no answer can put a byte outside it.
+  const UniqueFd folderFd(
+      ::open(Utf16ToUtf8(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folderFd) {
+    outcome.failure = u"写入失败";
+    return outcome;
+  }
+  struct stat existing {};
+  if (::fstatat(folderFd.Get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(existing.st_mode)) {
+    outcome.failure = u"同名的符号链接";
+    return outcome;
+  }
+  StreamedFile file(folderFd.Get(), name);
   client->SetRequestUrl(AnsiToWide(address));
   client->SetHeaderBlock(RequestHeaderBlock(host));
-  if (!client->Send(u"GET")) {
-    outcome.failure = u"请求失败";
+  client->SetBodyLimit(kMaxPhotoBytes);
+  client->SetBodyFile(&file);
+  const bool sent = client->Send(u"GET");
+  client->SetBodyFile(nullptr);
+  if (!sent) {
+    switch (client->LastFailure()) {
+      case WinHttpClient::Failure::Cancelled:
+        outcome.cancelled = true;
+        break;
+      case WinHttpClient::Failure::TooLarge:
+        outcome.failure = u"图片过大";
+        break;
+      case WinHttpClient::Failure::WriteFailed:
+        outcome.failure = u"写入失败";
+        break;
+      default:
+        outcome.failure = u"请求失败";
+        break;
+    }
     return outcome;
   }
   outcome.status = client->StatusCode();
@@ -312,16 +373,13 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::FetchPhoto(std::unique_ptr<WinHttpC
   }
   if (LooksLikeHtml(*client)) {
     outcome.failure = u"HTML 页面";
-  } else if (client->BodyByteCount() == 0) {
+  } else if (client->BodySize() == 0) {
     outcome.failure = u"空响应";
+  } else if (file.Commit()) {
+    outcome.file = path;
+    outcome.bytes = file.Size();
   } else {
-    const std::u16string path = PhotoPath(folder, address);
-    if (client->WriteBodyToFile(path)) {
-      outcome.file = path;
-      outcome.bytes = client->BodyByteCount();
-    } else {
-      outcome.failure = u"写入失败";
-    }
+    outcome.failure = u"写入失败";
   }
   return outcome;
 }

@@ -23,6 +23,13 @@ namespace fenk {
 
 class WinHttpClient;
 
+// What a server may send at most. A page is read whole into memory, so it is bounded as sent
+// and again as text after inflating; a photo streams to its file, and is bounded so that one
+// answer cannot fill the disk.
+inline constexpr uint64_t kMaxPageBytes = 16ull << 20;
+inline constexpr size_t kMaxPageTextBytes = 32u << 20;
+inline constexpr uint64_t kMaxPhotoBytes = 200ull << 20;
+
 class CqDoubanParser {
  public:
   CqDoubanParser();
@@ -110,7 +117,7 @@ class CqDoubanParser {
 
   // One page: what its address is, then what its request gave.
   struct PageFetch {
-    enum class State { NoAlbum, NoHost, ToFetch, Failed, ErrorPage, Fetched };
+    enum class State { NoAlbum, NoHost, ToFetch, Failed, ErrorPage, TooLarge, Fetched };
     State state = State::NoAlbum;
     std::u16string address;
     AlbumKind kind = ALBUM_KIND_NONE;
@@ -143,7 +150,8 @@ class CqDoubanParser {
     std::optional<std::chrono::seconds> retryAfter;
     std::u16string file;  // where it was written; empty when it was not
     uint64_t bytes = 0;
-    bool kept = false;  // not fetched: the folder has it already
+    bool kept = false;       // not fetched: the folder has it already
+    bool cancelled = false;  // cut by a stop: neither had nor failed
   };
   // False for a photo that is never downloaded: no file name, an unsafe one, or no host.
   static bool PhotoNeedsTransfer(const std::string& address);

@@ -17,6 +17,9 @@ int CqDoubanThread::Stop(uint32_t timeoutMs) {
     return 1;
   }
   m_parser.CancelEvent().Set();
+  // Transfers in flight are cut at once, whatever the server does: a stop is never kept
+  // waiting by a photo that trickles in or a server that went quiet.
+  m_parser.AbortTransfers();
   EndThread(timeoutMs);
   m_parser.ClearAbort();
   m_parser.Post(MakeEventNotification(events::Stopped{LastCounts()}));

@@ -35,10 +35,11 @@ struct InvalidAddress {
 };
 
 // A page could not be had; the album ends with it. `status` is the answer's status, 0 when no
-// answer came at all.
+// answer came at all; `tooLarge` when the page passed the size a page may have.
 struct PageFailed {
   std::u16string address;
   long status = 0;
+  bool tooLarge = false;
 };
 
 // A page carried the album's title.

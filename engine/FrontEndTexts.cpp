@@ -23,6 +23,9 @@ EventLine Result(std::u16string text) {
 }
 
 std::u16string PageFailureLine(const events::PageFailed& e) {
+  if (e.tooLarge) {
+    return CutToCapacity(u"页面过大 | URL: " + e.address, kRequestFailureCapacity);
+  }
   if (e.status == 0) {
     return CutToCapacity(u"发送 HTTP 请求失败,请检查网络及代理服务器设置 | URL: " + e.address,
                          kRequestFailureCapacity);

@@ -34,7 +34,7 @@ std::u16string ReadContentEncoding(std::u16string_view headerText) {
   return upper.substr(start, std::min(end - start, kMaxContentEncodingLength));
 }
 
-int InflateGzipBody(const char* data, size_t length, std::string& out) {
+int InflateGzipBody(const char* data, size_t length, std::string& out, size_t limit) {
   z_stream stream{};
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
   // zlib counts input in 32-bit units; a page is far smaller.
@@ -53,6 +53,10 @@ int InflateGzipBody(const char* data, size_t length, std::string& out) {
     stream.next_out = block.get();
     stream.avail_out = kInflateBlock;
     result = inflate(&stream, Z_SYNC_FLUSH);
+    if (out.size() + (kInflateBlock - stream.avail_out) > limit) {
+      inflateEnd(&stream);
+      return kInflatedPastLimit;
+    }
     if (result == Z_OK && stream.avail_out == 0) {
       out.append(reinterpret_cast<const char*>(block.get()), kInflateBlock);
     }
@@ -72,6 +76,10 @@ int InflateGzipBody(const char* data, size_t length, std::string& out) {
 }
 
 std::string DecodePageBody(const WinHttpClient& client) {
+  return *DecodePageBody(client, SIZE_MAX);
+}
+
+std::optional<std::string> DecodePageBody(const WinHttpClient& client, size_t limit) {
   const std::u16string encoding = ReadContentEncoding(client.HeaderText());
   if (encoding == u"GZIP" && client.BodyBytes() != nullptr) {
     // Without a declared length (a chunked page, say) every byte received is the body.
@@ -80,10 +88,16 @@ std::string DecodePageBody(const WinHttpClient& client) {
     const size_t length =
         declared > 0 ? std::min<size_t>(static_cast<size_t>(declared), received) : received;
     std::string page;
-    InflateGzipBody(client.BodyBytes(), length, page);
+    if (InflateGzipBody(client.BodyBytes(), length, page, limit) == kInflatedPastLimit) {
+      return std::nullopt;
+    }
     return page;
   }
-  return WideToAnsi(client.BodyText());
+  std::string page = WideToAnsi(client.BodyText());
+  if (page.size() > limit) {
+    return std::nullopt;
+  }
+  return page;
 }
 
 }  // namespace fenk

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,12 +18,18 @@ inline constexpr size_t kMaxContentEncodingLength = 31;
 // CR LF, at most 31 characters); empty when there is none.
 std::u16string ReadContentEncoding(std::u16string_view headerText);
 
+// What InflateGzipBody gives when the inflated bytes would pass the limit asked for.
+inline constexpr int kInflatedPastLimit = 64;
+
 // Inflates a gzip or zlib body into `out` (replacing it) and gives zlib's result: 0 on success.
-// A stream cut short or broken gives what was inflated in whole 16384-byte blocks.
-int InflateGzipBody(const char* data, size_t length, std::string& out);
+// A stream cut short or broken gives what was inflated in whole 16384-byte blocks. Inflating
+// stops when `out` would grow past `limit` bytes: a small body may inflate to gigabytes.
+int InflateGzipBody(const char* data, size_t length, std::string& out, size_t limit = SIZE_MAX);
 
 // The page text of a client after a true Send: a gzip body inflated, anything else as the body
 // text in the locale's character set.
 std::string DecodePageBody(const WinHttpClient& client);
+// The same, or nothing when the text would be longer than `limit` bytes.
+std::optional<std::string> DecodePageBody(const WinHttpClient& client, size_t limit);
 
 }  // namespace fenk

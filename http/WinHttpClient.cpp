@@ -9,6 +9,7 @@
 
 #include "http/MessageText.h"
 #include "platform/AtomicFile.h"
+#include "platform/StreamedFile.h"
 #include "platform/TextConvert.h"
 #include "platform/Trace.h"
 
@@ -24,6 +25,11 @@ constexpr long kMaxRedirects = 10;
 constexpr curl_off_t kMaxReservedBody = 256 * 1024 * 1024;
 // libcurl's receive buffer; its default of 16 KiB costs a callback per 16 KiB of a photo.
 constexpr long kReceiveBuffer = 256 * 1024;
+// A transfer that moves fewer bytes than this in the idle time (the send and receive
+// time-outs) has stalled, even if a byte trickles in now and then.
+constexpr uint32_t kLeastBytesPerIdleTime = 1024;
+// What stays in memory of a body that goes to a file: enough to tell a page from a photo.
+constexpr size_t kBodyStartKept = 512;
 
 CURL* Easy(void* handle) { return static_cast<CURL*>(handle); }
 CURLM* Multi(void* handle) { return static_cast<CURLM*>(handle); }
@@ -92,9 +98,16 @@ curl_slist* HeaderList(std::u16string_view block, bool post) {
 struct WinHttpClient::Transfer {
   CURL* easy = nullptr;
   std::string headers;
-  std::string body;
+  std::string body;  // the whole body, or only its start when it goes to the file
+  uint64_t received = 0;
+  uint64_t limit = 0;
+  StreamedFile* file = nullptr;
   bool sawHeaders = false;
+  bool started = false;  // the current response's first body bytes came
+  bool toFile = false;
   bool outOfMemory = false;
+  bool tooLarge = false;
+  bool writeFailed = false;
 
   static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
     Transfer& transfer = *static_cast<Transfer*>(self);
@@ -105,6 +118,8 @@ struct WinHttpClient::Transfer {
       if (StartsWith(line, "HTTP/")) {
         transfer.headers.clear();
         transfer.body.clear();
+        transfer.received = 0;
+        transfer.started = false;
         transfer.sawHeaders = true;
       }
       while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
@@ -121,6 +136,24 @@ struct WinHttpClient::Transfer {
   static size_t OnBody(char* data, size_t size, size_t count, void* self) {
     Transfer& transfer = *static_cast<Transfer*>(self);
     const size_t length = size * count;
+    if (!transfer.started && !transfer.Start()) {
+      return 0;
+    }
+    transfer.received += length;
+    if (transfer.limit != 0 && transfer.received > transfer.limit) {
+      transfer.tooLarge = true;
+      return 0;
+    }
+    if (transfer.toFile) {
+      if (!transfer.file->Write(data, length)) {
+        transfer.writeFailed = true;
+        return 0;
+      }
+      if (transfer.body.size() < kBodyStartKept) {
+        transfer.body.append(data, std::min(length, kBodyStartKept - transfer.body.size()));
+      }
+      return length;
+    }
     // The byte count is 32-bit and one zero byte follows the body.
     if (transfer.body.size() + length >= UINT32_MAX) {
       transfer.outOfMemory = true;
@@ -136,6 +169,25 @@ struct WinHttpClient::Transfer {
       return 0;
     }
     return length;
+  }
+
+  // At the first body bytes of a response: its status and declared length are known now.
+  bool Start() {
+    started = true;
+    curl_off_t declared = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+    if (limit != 0 && declared > 0 && static_cast<uint64_t>(declared) > limit) {
+      tooLarge = true;  // refused before a byte of it is kept
+      return false;
+    }
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    toFile = file != nullptr && status >= 200 && status <= 299;
+    if (toFile && !file->Begin()) {
+      writeFailed = true;
+      return false;
+    }
+    return true;
   }
 
   // The body's length when the response declares it and it is plausible; room for it is made
@@ -217,15 +269,26 @@ bool WinHttpClient::Send(std::u16string_view verb) {
   m_strUserProxy.clear();
 
   bool complete = false;
+  m_eLastFailure = Failure::Failed;
   for (int attempt = 1; attempt <= AttemptLimit && !complete; ++attempt) {
     if (Cancelled()) {
+      m_eLastFailure = Failure::Cancelled;
       break;
     }
     ApplyProxyOptions();
     Transfer transfer;
+    transfer.limit = m_nBodyLimit;
+    transfer.file = m_pBodyFile;
     const Outcome outcome = RunTransfer(transfer);
     if (outcome == Outcome::Cancelled) {
       TraceSend("cancelled");
+      m_eLastFailure = Failure::Cancelled;
+      break;
+    }
+    if (outcome == Outcome::TooLarge || outcome == Outcome::WriteFailed) {
+      // Another attempt would end the same way.
+      TraceSend(outcome == Outcome::TooLarge ? "body past its limit" : "body file not written");
+      m_eLastFailure = outcome == Outcome::TooLarge ? Failure::TooLarge : Failure::WriteFailed;
       break;
     }
     if (outcome == Outcome::OutOfMemory) {
@@ -248,6 +311,9 @@ bool WinHttpClient::Send(std::u16string_view verb) {
   }
   curl_slist_free_all(m_pHeaderList);
   m_pHeaderList = nullptr;
+  if (complete) {
+    m_eLastFailure = Failure::None;
+  }
   return complete;
 }
 
@@ -287,8 +353,10 @@ void WinHttpClient::ApplyRequestOptions(const std::string& verb, const std::stri
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
   if (m_dwSendTimeout != 0 && m_dwReceiveTimeout != 0) {
     const uint32_t idleMs = std::max(m_dwSendTimeout, m_dwReceiveTimeout);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>((idleMs + 999) / 1000));
+    const uint32_t idleSeconds = (idleMs + 999) / 1000;
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT,
+                     static_cast<long>((kLeastBytesPerIdleTime + idleSeconds - 1) / idleSeconds));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(idleSeconds));
   }
 
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
@@ -366,6 +434,12 @@ WinHttpClient::Outcome WinHttpClient::RunTransfer(Transfer& transfer) {
   if (cancelled || (result == CURLE_ABORTED_BY_CALLBACK && Cancelled())) {
     return Outcome::Cancelled;
   }
+  if (transfer.tooLarge) {
+    return Outcome::TooLarge;
+  }
+  if (transfer.writeFailed) {
+    return Outcome::WriteFailed;
+  }
   if (transfer.outOfMemory) {
     return Outcome::OutOfMemory;
   }
@@ -391,7 +465,12 @@ void WinHttpClient::Keep(Transfer& transfer) {
     m_lStatusCode = status;
   }
   m_body = std::move(transfer.body);
-  ConvertBodyText(*m_body, m_strResponseCharset, m_strBodyText);
+  m_nBodySize = transfer.received;
+  if (transfer.toFile) {
+    m_strBodyText.clear();  // a file's body is not text to read
+  } else {
+    ConvertBodyText(*m_body, m_strResponseCharset, m_strBodyText);
+  }
 }
 
 void WinHttpClient::AskUserProxy(const std::string& url) {

@@ -13,6 +13,8 @@ struct curl_slist;
 
 namespace fenk {
 
+class StreamedFile;
+
 class WinHttpClient {
  public:
   static constexpr int AttemptLimit = 3;
@@ -39,6 +41,20 @@ class WinHttpClient {
   // Where the user's proxy configuration comes from (DefaultUserProxyLookup() unless set).
   void SetUserProxyLookup(UserProxyLookup lookup) { m_fnProxyLookup = std::move(lookup); }
 
+  // A body larger than this many bytes as sent ends the transfer (at once when its declared
+  // length says so): Send gives false without another attempt and LastFailure() is TooLarge.
+  // 0, the default, sets no limit.
+  void SetBodyLimit(uint64_t bytes) { m_nBodyLimit = bytes; }
+  // The body of a successful answer (2xx) goes into `file` as it arrives instead of memory;
+  // BodyBytes() then holds only its first bytes, enough to tell what it is. The body is in the
+  // file after a true Send, to be committed by the caller. Null (the default) keeps bodies in
+  // memory. The file must outlive every Send it is set for.
+  void SetBodyFile(StreamedFile* file) { m_pBodyFile = file; }
+
+  enum class Failure { None, Failed, Cancelled, TooLarge, WriteFailed };
+  // Why the last Send gave false.
+  Failure LastFailure() const { return m_eLastFailure; }
+
   // Sends one GET, POST or HEAD request (verb case ignored) and receives the whole response,
   // up to AttemptLimit attempts. Redirects of GET and HEAD are followed; the results are those
   // of the final response.
@@ -51,6 +67,8 @@ class WinHttpClient {
   const char* BodyBytes() const { return m_body ? m_body->c_str() : nullptr; }
   uint32_t BodyByteCount() const { return m_body ? static_cast<uint32_t>(m_body->size()) : 0; }
   int32_t DeclaredLength() const { return m_nDeclaredLength; }
+  // The length of the last body, held in memory or gone to the body file.
+  uint64_t BodySize() const { return m_nBodySize; }
   const std::u16string& ResponseCharset() const { return m_strResponseCharset; }
   // The HTTP status of the response whose headers are held; 0 when none came.
   long StatusCode() const { return m_lStatusCode; }
@@ -61,7 +79,15 @@ class WinHttpClient {
 
  private:
   struct Transfer;
-  enum class Outcome { Complete, Failed, SendFailed, Cancelled, OutOfMemory };
+  enum class Outcome {
+    Complete,
+    Failed,
+    SendFailed,
+    Cancelled,
+    OutOfMemory,
+    TooLarge,
+    WriteFailed
+  };
 
   bool OpenSession();
   bool Cancelled() const;
@@ -82,6 +108,10 @@ class WinHttpClient {
   std::optional<std::string> m_body;
   int32_t m_nDeclaredLength = 0;
   long m_lStatusCode = 0;
+  uint64_t m_nBodySize = 0;
+  uint64_t m_nBodyLimit = 0;
+  StreamedFile* m_pBodyFile = nullptr;
+  Failure m_eLastFailure = Failure::None;
 
   std::u16string m_strHeaderBlock;
   std::u16string m_strProxy;

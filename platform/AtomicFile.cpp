@@ -37,9 +37,8 @@ std::string FolderOf(const std::string& path) {
 
 // O_EXCL with our own names (rather than mkstemp) so that a new file gets the umask's mode.
 int CreateTemporary(const std::string& path, std::string& temporaryPath) {
-  static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    temporaryPath = TemporaryNameFor(path);
     const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) {
       return fd;
@@ -73,6 +72,11 @@ void SyncFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string TemporaryNameFor(std::string_view name) {
+  static std::atomic<unsigned> counter{0};
+  return std::string(name) + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
 
 bool WriteFileAtomically(const std::string& path, std::string_view content) {
   struct stat old {};

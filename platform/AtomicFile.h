@@ -13,6 +13,10 @@ namespace fenk {
 // a new one gets the usual 0666 less the umask.
 bool WriteFileAtomically(const std::string& path, std::string_view content);
 
+// A new temporary name for a file that will become `name`: "<name>.tmp-<pid>-<n>", so that one
+// left behind by a process that died can be told by the pid in it.
+std::string TemporaryNameFor(std::string_view name);
+
 // Test seam: runs after the temporary file is written and flushed, just before the rename.
 // Returning false abandons the write as a failed rename would. An empty hook removes it.
 // Gives back the previous hook.

@@ -402,7 +402,8 @@ TEST_F(CliTest, JsonOfAnInvalidAddressAndOfAFailedPage) {
   EXPECT_EQ(nlohmann::json::parse(refused.lines[0]),
             (nlohmann::json{{"type", "page_failed"},
                             {"address", m_site->AlbumOfKind(1).Address()},
-                            {"status", nullptr}}));
+                            {"status", nullptr},
+                            {"too_large", false}}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The album walk end to end: the worker and its driver against the local album site, reached
 // through the test server as the proxy.
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -180,7 +181,9 @@ TEST_F(AlbumDriverTest, ErrorPagesAreToldByTheirTypeOrFirstBytesInAnyLetterCase)
   }
 }
 
-TEST_F(AlbumDriverTest, AStopDuringThePhotoScanFinishesThePhotoInFlightAndThePage) {
+// A stop cuts the photo in flight at once, whatever the server does; the page ends as far as it
+// went, and the cut photo leaves neither a line nor a file behind.
+TEST_F(AlbumDriverTest, AStopDuringThePhotoScanCutsThePhotoInFlightAndEndsThePage) {
   const SiteAlbum& album = m_site->AlbumOfKind(1);
   std::promise<void> firstPhotoAsked;
   std::shared_future<void> released = std::promise<void>().get_future().share();
@@ -210,11 +213,15 @@ TEST_F(AlbumDriverTest, AStopDuringThePhotoScanFinishesThePhotoInFlightAndThePag
   const std::string title = *album.title;
   EXPECT_EQ(Describe(m_target->Snapshot()),
             (std::vector<std::string>{"2026 " + title, FolderLine(title, m_storage + "/" + title),
-                                      "2024 " + album.photoAddresses[0][0],
                                       "2024 >>> 翻页 | " + album.pageAddresses[1],
                                       "2028 " + album.pageAddresses[1], "2029 " + album.Address(),
                                       Finish(1), Finish(0x80000001u)}));
   EXPECT_EQ(m_server.RequestCount(), 2u);  // the first page and its first photo only
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(m_storage + "/" + title)) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{".fenk-album.json"}) << "no photo, whole or in part";
 }
 
 // A next-page link back to a page walked already would walk the album for ever.

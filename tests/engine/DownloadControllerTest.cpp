@@ -208,7 +208,10 @@ TEST_F(DownloadControllerTest, AStartWhileOneRunsIsRefusedAndAStopEndsTheAlbumWh
   const AlbumResult& result = m_observer.results[0];
   EXPECT_GT(result.counts.found, 0);
   EXPECT_LT(result.counts.found, 6);
-  EXPECT_EQ(result.counts.saved, result.counts.found);
+  // Photos in flight at the stop are cut: found, neither saved nor failed.
+  EXPECT_GE(result.counts.saved, 1);
+  EXPECT_LE(result.counts.saved, result.counts.found);
+  EXPECT_EQ(result.counts.failed, 0);
   EXPECT_TRUE(result.recorded);
   EXPECT_EQ(m_catalogue.Albums().size(), 1u);
   EXPECT_EQ(m_observer.overs, 1);

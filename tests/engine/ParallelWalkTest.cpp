@@ -183,7 +183,7 @@ TEST_F(ParallelWalkTest, ProgressLinesKeepPageOrderWhenPhotosFinishOutOfOrder) {
   EXPECT_TRUE(overtaken.load());
 }
 
-TEST_F(ParallelWalkTest, AStopWithPhotosInFlightLetsThemEndAndStartsNothingNew) {
+TEST_F(ParallelWalkTest, AStopCutsThePhotosInFlightAndStartsNothingNew) {
   const SiteAlbum& album = Album();
   Gate secondAsked;
   Gate thirdAsked;
@@ -211,14 +211,13 @@ TEST_F(ParallelWalkTest, AStopWithPhotosInFlightLetsThemEndAndStartsNothingNew) 
   const std::string title = *album.title;
   EXPECT_EQ(Describe(m_target->Snapshot()),
             (Lines{"2026 " + title, FolderLine(title, m_storage + "/" + title),
-                   "2024 " + album.photoAddresses[0][0], "2024 " + album.photoAddresses[0][1],
-                   "2024 " + album.photoAddresses[0][2],
+                   "2024 " + album.photoAddresses[0][0],
                    "2024 >>> 翻页 | " + album.pageAddresses[1], "2028 " + album.pageAddresses[1],
                    "2029 " + album.Address(), Finish(3), Finish(0x80000003u)}));
   // The first page, its first photo alone, then the next page beside the second and third.
   EXPECT_EQ(m_server.RequestCount(), 5u);
   for (size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(PhotoWritten(album.photoNames[0][i]), i < 3) << i;
+    EXPECT_EQ(PhotoWritten(album.photoNames[0][i]), i < 1) << i;
   }
 }
 
@@ -335,8 +334,8 @@ TEST_F(ParallelWalkTest, RefusalsBeyondTheAlbumsPausesFailTheirPhoto) {
 }
 
 // With two parallel downloads the next page is fetched and entered while the last two photos of
-// the first page are held; a stop then ends the album with the first page, as a walk that does
-// one thing at a time would, and nothing of the second page is said or fetched.
+// the first page are held; a stop then cuts them and ends the album with the first page, as a
+// walk that does one thing at a time would, and nothing of the second page is said or fetched.
 TEST_F(ParallelWalkTest, AStopBeforeTheNextPagesFirstPhotoEndsWithThePageBefore) {
   const SiteAlbum& album = Album();
   Gate fifthAsked;
@@ -351,6 +350,9 @@ TEST_F(ParallelWalkTest, AStopBeforeTheNextPagesFirstPhotoEndsWithThePageBefore)
     return photo;
   });
   Lines expected = PageLines(album, 0);
+  for (const size_t cut : {size_t{4}, size_t{5}}) {
+    std::erase(expected, "2024 " + album.photoAddresses[0][cut]);
+  }
   expected.push_back(Finish(6));
   expected.push_back(Finish(0x80000006u));
   EXPECT_EQ(StopWhileHeld(2, {&fifthAsked, &sixthAsked}, released), expected);
@@ -361,9 +363,9 @@ TEST_F(ParallelWalkTest, AStopBeforeTheNextPagesFirstPhotoEndsWithThePageBefore)
   EXPECT_EQ(RequestsFor(album.photoNames[1][0]), 0u);
 }
 
-// A refusal that comes back after a stop fails its photo: no pause is announced that the walk
-// would never take.
-TEST_F(ParallelWalkTest, ARefusalAfterAStopFailsItsPhotoWithoutAPause) {
+// A photo the server holds (to refuse it) when the stop comes is cut: neither a failure nor a
+// pause is announced that the walk would never take.
+TEST_F(ParallelWalkTest, APhotoHeldForARefusalIsCutByAStopWithoutAPause) {
   const SiteAlbum& album = Album();
   Gate secondAsked;
   Gate released;
@@ -375,12 +377,9 @@ TEST_F(ParallelWalkTest, ARefusalAfterAStopFailsItsPhotoWithoutAPause) {
     }
     return photo;
   });
-  const std::string& refused = album.photoAddresses[0][1];
   Lines expected = PageLines(album, 0);
-  // Title, folder, the first two photos, the failure; then the next-page lines and the end.
-  expected.erase(expected.begin() + 4, expected.begin() + 8);
-  expected.insert(expected.begin() + 4, "2024 图片下载失败 (HTTP 403) | " + refused);
-  expected.push_back("2024 有 1 张图片下载失败.");
+  // Title, folder, the first photo; then the next-page lines and the end.
+  expected.erase(expected.begin() + 3, expected.begin() + 8);
   expected.push_back(Finish(2));
   expected.push_back(Finish(0x80000002u));
   EXPECT_EQ(StopWhileHeld(1, {&secondAsked}, released), expected);

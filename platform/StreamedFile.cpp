@@ -1,0 +1,99 @@
+#include "platform/StreamedFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/AtomicFile.h"
+
+namespace fenk {
+
+StreamedFile::StreamedFile(int folder, std::string name)
+    : m_folder(folder), m_name(std::move(name)) {}
+
+StreamedFile::~StreamedFile() { Discard(); }
+
+bool StreamedFile::Fail() {
+  m_error = errno;
+  return false;
+}
+
+bool StreamedFile::Begin() {
+  m_size = 0;
+  m_error = 0;
+  if (m_fd >= 0) {
+    if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0) {
+      return Fail();
+    }
+    return true;
+  }
+  // O_EXCL and O_NOFOLLOW: the temporary name is ours alone, and never a link planted there.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    m_temporary = TemporaryNameFor(m_name);
+    m_fd = ::openat(m_folder, m_temporary.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (m_fd >= 0) {
+      return true;
+    }
+    if (errno != EEXIST) {
+      break;
+    }
+  }
+  m_temporary.clear();
+  return Fail();
+}
+
+bool StreamedFile::Write(const char* data, size_t length) {
+  if (m_fd < 0) {
+    errno = EBADF;
+    return Fail();
+  }
+  while (length > 0) {
+    const ssize_t written = ::write(m_fd, data, length);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return Fail();
+    }
+    data += written;
+    length -= static_cast<size_t>(written);
+    m_size += static_cast<uint64_t>(written);
+  }
+  return true;
+}
+
+bool StreamedFile::Commit() {
+  if (m_fd < 0) {
+    errno = EBADF;
+    return Fail();
+  }
+  bool ok = ::fsync(m_fd) == 0;
+  ok = (::close(m_fd) == 0) && ok;
+  m_fd = -1;
+  ok = ok && ::renameat(m_folder, m_temporary.c_str(), m_folder, m_name.c_str()) == 0;
+  if (!ok) {
+    const int error = errno;
+    ::unlinkat(m_folder, m_temporary.c_str(), 0);
+    m_temporary.clear();
+    errno = error;
+    return Fail();
+  }
+  m_temporary.clear();
+  return true;
+}
+
+void StreamedFile::Discard() {
+  if (m_fd >= 0) {
+    ::close(m_fd);
+    m_fd = -1;
+  }
+  if (!m_temporary.empty()) {
+    ::unlinkat(m_folder, m_temporary.c_str(), 0);
+    m_temporary.clear();
+  }
+}
+
+}  // namespace fenk
