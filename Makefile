@@ -11,7 +11,8 @@ FUZZ_FLAGS   ?=
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup configure build run test test-asan test-tsan fuzz bench format format-check clean
+.PHONY: all setup configure build run test test-asan test-tsan fuzz bench format format-check \
+        package clean
 
 all: build
 
@@ -33,6 +34,12 @@ run: build
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# A Debian package of the install (CPack), copied here: `apt-get install ./fenk_*.deb`.
+package: build
+	@cmake --build $(BUILD) --target package
+	@cp $(BUILD)/fenk_*.deb .
+	@ls fenk_*.deb
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: setup

@@ -241,7 +241,10 @@ void CMainFrame::OnViewCustomize() {
 }
 
 void CMainFrame::WatchCatalogue() {
-  const std::optional<std::u16string> folder = CAlbumManager::GetProgramFolder();
+  // An installed program's data folder may not be there before its first save; it is watched
+  // from the start so the first album of a fenk-cli run shows.
+  CAlbumManager::MakeCatalogueFolder();
+  const std::optional<std::u16string> folder = CAlbumManager::GetCatalogueFolder();
   if (!folder) {
     return;
   }

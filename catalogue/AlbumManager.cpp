@@ -18,12 +18,13 @@
 #include "platform/ProgramFolder.h"
 #include "platform/TextConvert.h"
 #include "platform/Trace.h"
+#include "platform/UserFolders.h"
 
 namespace fenk {
 namespace {
 
-std::string CataloguePath(const std::u16string& programFolder) {
-  return Utf16ToUtf8(programFolder) + "/" + Utf16ToUtf8(kCatalogueFileName);
+std::string CataloguePath(const std::u16string& folder) {
+  return Utf16ToUtf8(folder) + "/" + Utf16ToUtf8(kCatalogueFileName);
 }
 
 std::u16string Decimal(size_t value) {
@@ -116,23 +117,42 @@ CAlbumManager::CAlbumManager(ProgramSettings& settings) : m_settings(settings) {
 
 CAlbumManager::~CAlbumManager() = default;
 
-std::optional<std::u16string> CAlbumManager::GetProgramFolder() {
-  const std::optional<std::string> folder = ProgramFolder();
-  if (!folder) {
+std::optional<std::u16string> CAlbumManager::GetCatalogueFolder() {
+  const std::optional<ProgramFolders> folders = FindProgramFolders();
+  if (!folders) {
     return std::nullopt;
   }
-  return Utf8ToUtf16(*folder);
+  return Utf8ToUtf16(folders->catalogue);
+}
+
+bool CAlbumManager::MakeCatalogueFolder() {
+  const std::optional<ProgramFolders> folders = FindProgramFolders();
+  if (!folders) {
+    return false;
+  }
+  // The key file of the proxy password lives there too: the folder is the user's alone.
+  return !folders->madeOnFirstUse || MakeFolders(folders->catalogue, 0700);
+}
+
+bool CAlbumManager::MakeDefaultStorageFolder(const std::u16string& folder) const {
+  if (!m_bMakeDefaultStorage || folder != m_strDefaultStorage) {
+    return IsDirectory(folder);
+  }
+  return MakeFolders(Utf16ToUtf8(folder), 0777);
 }
 
 bool CAlbumManager::Load() {
-  const std::optional<std::u16string> folder = GetProgramFolder();
-  if (!folder) {
+  const std::optional<ProgramFolders> folders = FindProgramFolders();
+  if (!folders) {
     return false;
   }
-  m_settings.StorageFolder = *folder;
+  const std::u16string folder = Utf8ToUtf16(folders->catalogue);
+  m_strDefaultStorage = Utf8ToUtf16(folders->storage);
+  m_bMakeDefaultStorage = folders->madeOnFirstUse;
+  m_settings.StorageFolder = m_strDefaultStorage;
   m_changedNames.clear();
   ProfileFile file;
-  const std::string path = CataloguePath(*folder);
+  const std::string path = CataloguePath(folder);
   m_lastSeen = StampOf(path);
   if (file.Read(path) != ProfileFile::ReadResult::Read) {
     m_savedSettings = m_settings;
@@ -149,7 +169,7 @@ bool CAlbumManager::Load() {
       m_vectAbsent.push_back(std::move(albums[i]));
     }
   }
-  ReadProgramSettings(file, m_bBase64Mode, *folder, m_settings);
+  ReadProgramSettings(file, m_bBase64Mode, m_strDefaultStorage, m_settings);
   m_savedSettings = m_settings;
   m_strSettingsText = SettingsText(file);
   return true;
@@ -199,12 +219,17 @@ AlbumInfo CAlbumManager::ReadAlbum(const ProfileFile& file, const std::u16string
 
 bool CAlbumManager::Save() {
   m_saveFailure.reset();
-  const std::optional<std::u16string> folder = GetProgramFolder();
-  if (!folder) {
-    m_saveFailure = SaveFailure{kCatalogueFileName, u"the program folder is unknown"};
+  const std::optional<ProgramFolders> folders = FindProgramFolders();
+  if (!folders) {
+    m_saveFailure = SaveFailure{kCatalogueFileName, u"the catalogue's folder is unknown"};
     return false;
   }
-  const std::string path = CataloguePath(*folder);
+  const std::string path = CataloguePath(Utf8ToUtf16(folders->catalogue));
+  errno = 0;
+  if (folders->madeOnFirstUse && !MakeFolders(folders->catalogue, 0700)) {
+    m_saveFailure = SaveFailure{Utf8ToUtf16(path), Utf8ToUtf16(SystemReason(errno))};
+    return false;
+  }
   // Read, merge and write as one step among all processes that save this catalogue.
   const FileLock lock(path + ".lock");
   ProfileFile file;
@@ -229,7 +254,7 @@ bool CAlbumManager::Save() {
   // form (a readable password is stored protected).
   if (read == ProfileFile::ReadResult::Read && m_settings == m_savedSettings &&
       settingsInFile != m_strSettingsText) {
-    ReadProgramSettings(file, fileBase64, *folder, m_settings);
+    ReadProgramSettings(file, fileBase64, Utf8ToUtf16(folders->storage), m_settings);
   }
   WriteProgramSettings(file, m_bBase64Mode, m_settings);
   for (size_t i = 0; i < albums.size(); ++i) {
@@ -275,7 +300,7 @@ std::vector<AlbumInfo> CAlbumManager::Merge(const std::vector<AlbumInfo>& inFile
 
 std::vector<const AlbumInfo*> CAlbumManager::Refresh() {
   std::vector<const AlbumInfo*> joined;
-  const std::optional<std::u16string> folder = GetProgramFolder();
+  const std::optional<std::u16string> folder = GetCatalogueFolder();
   ProfileFile file;
   if (!folder) {
     return joined;

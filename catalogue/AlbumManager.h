@@ -1,5 +1,6 @@
-// The album catalogue: every album downloaded so far, in memory, and its file "Fenk.album" in
-// the program folder, which also keeps the program settings.
+// The album catalogue: every album downloaded so far, in memory, and its file "Fenk.album",
+// which also keeps the program settings. Where the file lives is platform/ProgramFolder's
+// choice: the program folder of a build, the user's data folder of an installed program.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +27,8 @@ class CAlbumManager {
   CAlbumManager& operator=(const CAlbumManager&) = delete;
 
   // Reads the catalogue file: the albums whose folder still exists, the value encoding, the
-  // settings. False when the program folder is unknown or there is no file (no albums then;
-  // the settings keep their values except the storage folder, which becomes the program
-  // folder).
+  // settings. False when the catalogue's folder is unknown or there is no file (no albums then;
+  // the settings keep their values except the storage folder, which becomes the default one).
   bool Load();
 
   // Writes the catalogue, replacing the file in one step, under an exclusive lock on
@@ -37,7 +37,7 @@ class CAlbumManager {
   // own changes since its last load or save over it: albums added, the pages of an album
   // updated, the settings. Albums whose folder is missing stay in the file. Afterwards Albums()
   // also holds the albums other processes added whose folders exist. False when nothing was
-  // written (no program folder, a file that exists but cannot be read, a write that failed);
+  // written (no folder for it, a file that exists but cannot be read, a write that failed);
   // the changes are then kept for the next save.
   bool Save();
   // Why the last save wrote nothing: the file and the system's reason. None after a save that
@@ -81,8 +81,18 @@ class CAlbumManager {
   bool Base64Mode() const { return m_bBase64Mode; }
   void SetBase64Mode(bool base64Mode) { m_bBase64Mode = base64Mode; }
 
-  // The program folder as wide text; the catalogue is that folder + "/Fenk.album".
-  static std::optional<std::u16string> GetProgramFolder();
+  // The folder of the catalogue as wide text; the catalogue is that folder + "/Fenk.album".
+  static std::optional<std::u16string> GetCatalogueFolder();
+  // Makes the catalogue's folder when it is the user's data folder and not there yet (a save
+  // makes it too). False when that fails.
+  static bool MakeCatalogueFolder();
+
+  // The storage folder of a user who chose none, as the last Load found it.
+  const std::u16string& DefaultStorageFolder() const { return m_strDefaultStorage; }
+  // An installed program's default storage folder (the pictures folder's "Fenk") is made by the
+  // first download that goes there: nothing when `folder` is another or exists. False when it
+  // is missing afterwards.
+  bool MakeDefaultStorageFolder(const std::u16string& folder) const;
 
  public:
   // Which file a path named when it was looked at: a save puts a new file in place.
@@ -127,6 +137,8 @@ class CAlbumManager {
   std::unordered_map<std::u16string, AlbumInfo*> m_byAddress;
   int32_t m_nStoredAlbumCount = 0;
   bool m_bBase64Mode = true;
+  std::u16string m_strDefaultStorage;
+  bool m_bMakeDefaultStorage = false;
 };
 
 }  // namespace fenk

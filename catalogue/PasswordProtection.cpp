@@ -1,7 +1,6 @@
 #include "catalogue/PasswordProtection.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,10 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 
 #include "catalogue/Base64.h"
 #include "platform/TextConvert.h"
+#include "platform/UserFolders.h"
 
 namespace fenk {
 namespace {
@@ -24,27 +23,6 @@ struct KeyHolder {
   Key key{};
   ~KeyHolder() { sodium_memzero(key.data(), key.size()); }
 };
-
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
-    return home;
-  }
-  const passwd* entry = ::getpwuid(::getuid());
-  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
-}
-
-// Makes every missing folder of `path` with mode 0700.
-bool MakeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string prefix = path.substr(0, slash);
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-      return false;
-    }
-    if (slash == std::string::npos) {
-      return true;
-    }
-  }
-}
 
 bool ReadKey(const std::string& path, Key& key) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -78,7 +56,7 @@ bool ReadKey(const std::string& path, Key& key) {
 // decrypt nothing) is replaced.
 bool MakeKey(const std::string& path, Key& key) {
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos || !MakeFolders(path.substr(0, slash))) {
+  if (slash == std::string::npos || !MakeFolders(path.substr(0, slash), 0700)) {
     return false;
   }
   const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
@@ -115,15 +93,8 @@ bool GetKey(bool create, Key& key) {
 }  // namespace
 
 std::string PasswordKeyPath() {
-  std::string folder;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data == '/') {
-    folder = data;
-  } else if (const std::string home = HomeFolder(); !home.empty()) {
-    folder = home + "/.local/share";
-  } else {
-    return {};
-  }
-  return folder + "/fenk/proxy-password.key";
+  const std::string folder = UserDataFolder();
+  return folder.empty() ? std::string() : folder + "/fenk/proxy-password.key";
 }
 
 std::optional<std::u16string> ProtectPassword(std::u16string_view password) {

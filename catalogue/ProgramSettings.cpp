@@ -26,17 +26,17 @@ bool EntryExists(const std::u16string& path) {
 }
 
 std::u16string StoredStorageFolder(const ProfileFile& file, bool base64Mode,
-                                   const std::u16string& programFolder) {
+                                   const std::u16string& defaultStorage) {
   const std::u16string stored = file.GetString(kGlobalSection, kStorageFolderKey, kMaxPathLength);
   std::u16string folder = stored;
   if (base64Mode) {
     const std::optional<std::u16string> decoded = DecodeStoredText(stored);
     if (!decoded) {
-      return programFolder;
+      return defaultStorage;
     }
     folder = *decoded;
   }
-  return !folder.empty() && EntryExists(folder) ? folder : programFolder;
+  return !folder.empty() && EntryExists(folder) ? folder : defaultStorage;
 }
 
 }  // namespace
@@ -58,8 +58,8 @@ int ClampParallelDownloads(int64_t count) {
 }
 
 void ReadProgramSettings(const ProfileFile& file, bool base64Mode,
-                         const std::u16string& programFolder, ProgramSettings& settings) {
-  settings.StorageFolder = StoredStorageFolder(file, base64Mode, programFolder);
+                         const std::u16string& defaultStorage, ProgramSettings& settings) {
+  settings.StorageFolder = StoredStorageFolder(file, base64Mode, defaultStorage);
   settings.ProxyEnabled = file.GetInt(kProxySection, kProxyFlagKey, 0) > 0;
   const auto address = static_cast<uint32_t>(file.GetInt(kProxySection, kProxyAddressKey, 0));
   const auto port = static_cast<uint32_t>(file.GetInt(kProxySection, kProxyPortKey, 0));

@@ -42,11 +42,11 @@ inline constexpr char16_t kUnreadablePasswordLine[] =
 int ClampParallelDownloads(int64_t count);
 
 // Reads the storage folder, the proxy and the parallel downloads from a catalogue file that
-// exists. `programFolder` is the fallback for a storage folder that is not stored or no longer
+// exists. `defaultStorage` is the fallback for a storage folder that is not stored or no longer
 // exists; a file without the parallel downloads gives the default, a value out of range is
 // brought into it.
 void ReadProgramSettings(const ProfileFile& file, bool base64Mode,
-                         const std::u16string& programFolder, ProgramSettings& settings);
+                         const std::u16string& defaultStorage, ProgramSettings& settings);
 
 // Writes the storage folder into the global section, then the five proxy keys in order, then the
 // parallel downloads into a section of their own. That section is written only when the file

@@ -1,8 +1,12 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "catalogue/ProgramSettings.h"
+#include "engine/FrontEndTexts.h"
+#include "platform/TextConvert.h"
 
 namespace fenk {
 namespace {
@@ -33,86 +37,154 @@ std::optional<int> ParseJobs(const std::string& text) {
 }  // namespace
 
 std::string CliUsage() {
-  return "Usage: fenk-cli [options] ADDRESS...\n"
-         "Downloads each album address in turn into a folder named after the album.\n"
+  return "Usage: fenk-cli [OPTION]... ADDRESS...\n"
+         "  or:  fenk-cli --list\n"
+         "Download each photo album ADDRESS in turn into a folder named after the album.\n"
          "\n"
-         "Options:\n"
-         "  -d, --storage DIR     store albums under DIR for this run (DIR must exist)\n"
-         "      --proxy HOST:PORT use this HTTP proxy for this run\n"
-         "      --proxy-user USER the proxy's user name; the password is read from the\n"
-         "                        environment variable FENK_PROXY_PASSWORD\n"
-         "      --no-proxy        ignore the stored proxy for this run\n"
-         "  -j, --jobs N          fetch up to N photos at once for this run (1 to 16; the\n"
-         "                        stored setting otherwise, 4 unless changed)\n"
-         "  -f, --force           fetch every photo again, also those already saved\n"
-         "  -q, --quiet           print only the completion line or what failed\n"
-         "      --json            print every event as one JSON object a line instead\n"
-         "      --list            print the catalogue: name, folder, addresses\n"
-         "  -h, --help            show this help\n"
-         "      --version         show the version\n"
+         "Mandatory arguments to long options are mandatory for short options too.\n"
+         "  -d, --storage=DIR       store albums under DIR for this run (DIR must exist)\n"
+         "      --proxy=HOST:PORT   use this HTTP proxy for this run\n"
+         "      --proxy-user=USER   the proxy's user name; the password is read from the\n"
+         "                            environment variable FENK_PROXY_PASSWORD\n"
+         "      --no-proxy          ignore the stored proxy for this run\n"
+         "  -j, --jobs=N            fetch up to N photos at once for this run (1 to 16; the\n"
+         "                            stored setting otherwise, 4 unless changed)\n"
+         "  -f, --force             fetch every photo again, also those already saved\n"
+         "  -q, --quiet             print only the completion line or what failed\n"
+         "      --json              print every event as one JSON object a line instead\n"
+         "      --list              print the catalogue: name, folder, addresses\n"
+         "  -h, --help              display this help and exit\n"
+         "      --version           output version information and exit\n"
          "\n"
          "An album downloaded before is walked again and only the photos its folder lacks\n"
          "are fetched.\n"
          "\n"
-         "Exit status: 0 every album is complete, every photo saved; 1 an album failed, had\n"
-         "no photo or lacks a photo; 2 usage error; 130 interrupted.\n";
+         "Exit status:\n"
+         "  0    every album is complete, every photo saved\n"
+         "  1    an album failed, had no photo or lacks a photo\n"
+         "  2    usage error\n"
+         "  130  interrupted\n"
+         "\n"
+         "The catalogue and the storage folder: see fenk-cli(1).\n"
+         "Report problems to: " +
+         Utf16ToUtf8(FeedbackGroupAddress()) + "\n";
 }
+
+std::string CliVersion() { return "fenk-cli (Fenk) " FENK_VERSION "\n"; }
 
 CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
   CliParseResult result;
   CliOptions& options = result.options;
+  // Options that take a value, by their long name; `-d` and `-j` are short for two of them.
+  const auto takesValue = [](std::string_view name) {
+    return name == "--storage" || name == "--proxy" || name == "--proxy-user" || name == "--jobs";
+  };
+  const auto longName = [](char letter) -> std::string {
+    switch (letter) {
+      case 'd':
+        return "--storage";
+      case 'j':
+        return "--jobs";
+      case 'f':
+        return "--force";
+      case 'q':
+        return "--quiet";
+      case 'h':
+        return "--help";
+      default:
+        return {};
+    }
+  };
+  // One option with its value, if it takes one.
+  const auto apply = [&](const std::string& name, const std::optional<std::string>& value) {
+    if (name == "--quiet") {
+      options.quiet = true;
+    } else if (name == "--force") {
+      options.force = true;
+    } else if (name == "--json") {
+      options.json = true;
+    } else if (name == "--list") {
+      options.list = true;
+    } else if (name == "--help") {
+      options.help = true;
+    } else if (name == "--version") {
+      options.version = true;
+    } else if (name == "--no-proxy") {
+      options.noProxy = true;
+    } else if (name == "--storage") {
+      options.storage = value;
+    } else if (name == "--proxy") {
+      options.proxy = value;
+      if (!IsValidProxy(*value)) {
+        result.error = "--proxy needs HOST:PORT with a port from 1 to 65535";
+      }
+    } else if (name == "--jobs") {
+      options.jobs = ParseJobs(*value);
+      if (!options.jobs) {
+        result.error = "--jobs needs a number from 1 to 16";
+      }
+    } else if (name == "--proxy-user") {
+      options.proxyUser = value;
+    }
+  };
   bool onlyAddresses = false;
-  for (size_t i = 0; i < arguments.size(); ++i) {
+  for (size_t i = 0; i < arguments.size() && result.error.empty(); ++i) {
     const std::string& argument = arguments[i];
-    auto value = [&](const char* name) -> std::optional<std::string> {
+    // The value of an option: what follows it in the same argument, else the next argument.
+    const auto valueOf = [&](const std::string& name,
+                             std::optional<std::string> attached) -> std::optional<std::string> {
+      if (attached) {
+        return attached;
+      }
       if (i + 1 >= arguments.size()) {
-        result.error = std::string("option ") + name + " needs a value";
+        result.error = "option " + name + " needs a value";
         return std::nullopt;
       }
       return arguments[++i];
     };
-    if (onlyAddresses || argument.empty() || argument[0] != '-' || argument == "-") {
+    if (onlyAddresses || argument.size() < 2 || argument[0] != '-') {
       options.addresses.push_back(argument);
     } else if (argument == "--") {
       onlyAddresses = true;
-    } else if (argument == "-q" || argument == "--quiet") {
-      options.quiet = true;
-    } else if (argument == "-f" || argument == "--force") {
-      options.force = true;
-    } else if (argument == "--json") {
-      options.json = true;
-    } else if (argument == "--list") {
-      options.list = true;
-    } else if (argument == "-h" || argument == "--help") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (argument == "--no-proxy") {
-      options.noProxy = true;
-    } else if (argument == "-d" || argument == "--storage") {
-      options.storage = value("--storage");
-    } else if (argument == "--proxy") {
-      options.proxy = value("--proxy");
-      if (options.proxy && !IsValidProxy(*options.proxy)) {
-        result.error = "--proxy needs HOST:PORT with a port from 1 to 65535";
+    } else if (argument.starts_with("--")) {
+      const size_t equals = argument.find('=');
+      const std::string name = argument.substr(0, equals);
+      const std::optional<std::string> attached =
+          equals == std::string::npos ? std::nullopt
+                                      : std::optional<std::string>(argument.substr(equals + 1));
+      static const char* const kFlags[] = {"--quiet", "--force",   "--json",    "--list",
+                                           "--help",  "--version", "--no-proxy"};
+      const bool flag = std::find(std::begin(kFlags), std::end(kFlags), name) != std::end(kFlags);
+      if (!flag && !takesValue(name)) {
+        result.error = "unknown option " + name;
+      } else if (flag && attached) {
+        result.error = "option " + name + " takes no value";
+      } else if (flag) {
+        apply(name, std::nullopt);
+      } else if (const std::optional<std::string> value = valueOf(name, attached)) {
+        apply(name, value);
       }
-    } else if (argument == "-j" || argument == "--jobs") {
-      if (const std::optional<std::string> text = value("--jobs")) {
-        options.jobs = ParseJobs(*text);
-        if (!options.jobs) {
-          result.error = "--jobs needs a number from 1 to 16";
+    } else {
+      // One or more short options: "-qf", "-j4", "-d DIR".
+      for (size_t k = 1; k < argument.size() && result.error.empty(); ++k) {
+        const std::string name = longName(argument[k]);
+        if (name.empty()) {
+          result.error = std::string("unknown option -") + argument[k];
+        } else if (!takesValue(name)) {
+          apply(name, std::nullopt);
+        } else {
+          const std::optional<std::string> attached =
+              k + 1 < argument.size() ? std::optional<std::string>(argument.substr(k + 1))
+                                      : std::nullopt;
+          if (const std::optional<std::string> value = valueOf(name, attached)) {
+            apply(name, value);
+          }
+          break;
         }
       }
-    } else if (argument == "--proxy-user") {
-      options.proxyUser = value("--proxy-user");
-    } else {
-      result.error = "unknown option " + argument;
-    }
-    if (!result.error.empty()) {
-      return result;
     }
   }
-  if (options.help || options.version) {
+  if (!result.error.empty() || options.help || options.version) {
     return result;
   }
   if (options.proxyUser && !options.proxy) {

@@ -27,8 +27,13 @@ struct CliParseResult {
   std::string error;  // not empty: a usage error
 };
 
+// GNU style: long options take their value as "--name=value" or in the next argument, short
+// ones attached ("-j4") or in the next argument, and flags cluster ("-qf"); "--" ends the
+// options, and "-" alone is an address.
 CliParseResult ParseCliArguments(const std::vector<std::string>& arguments);
 
+// What --help and --version print.
 std::string CliUsage();
+std::string CliVersion();
 
 }  // namespace fenk

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
                                  !options.list && ::isatty(STDERR_FILENO) == 1);
   if (!parsed.error.empty()) {
     reporter.Error(parsed.error);
-    std::fputs("Try 'fenk-cli --help'.\n", stderr);
+    std::fputs("Try 'fenk-cli --help' for more information.\n", stderr);
     return 2;
   }
   if (options.help) {
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("fenk-cli %s\n", FENK_VERSION);
+    std::fputs(fenk::CliVersion().c_str(), stdout);
     return 0;
   }
   if (options.storage) {

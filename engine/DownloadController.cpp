@@ -64,6 +64,8 @@ DownloadController::StartResult DownloadController::Start(std::u16string_view ad
 
 void DownloadController::Configure(const DownloadSettings& settings) {
   CqDoubanParser& parser = m_worker.Parser();
+  // An installed program's pictures folder gets its "Fenk" when the first album goes there.
+  m_catalogue.MakeDefaultStorageFolder(settings.storageFolder);
   parser.SetStorageFolder(settings.storageFolder.c_str());
   parser.SetParallelDownloads(settings.parallelDownloads);
   parser.SetFetchAll(settings.fetchAll);

@@ -98,7 +98,8 @@ class DownloadController {
   // asked for has not yet ended.
   bool Busy();
   // Downloads `address` (cut to 1023 units) with `settings`. A storage folder that does not
-  // exist leaves the one of the download before. Photos the album's folder has whole already
+  // exist leaves the one of the download before, unless it is the catalogue's default storage
+  // folder of an installed program: that one is made. Photos the album's folder has whole already
   // are not fetched again unless `settings` asks for every photo; an album whose title another
   // catalogue album has for its name is named "title (ID)".
   StartResult Start(std::u16string_view address, const DownloadSettings& settings);

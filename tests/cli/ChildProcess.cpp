@@ -22,13 +22,18 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   if (::pipe(out) != 0 || ::pipe(err) != 0) {
     throw std::runtime_error("pipe");
   }
-  // The given entries replace inherited ones of the same name.
-  std::vector<std::string> env(environment);
+  // The given entries replace inherited ones of the same name; a name alone removes it.
+  std::vector<std::string> env;
+  for (const std::string& given : environment) {
+    if (given.find('=') != std::string::npos) {
+      env.push_back(given);
+    }
+  }
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
-    const std::string_view name = entry.substr(0, entry.find('='));
-    const bool replaced = std::any_of(environment.begin(), environment.end(), [name](auto& given) {
-      return given.starts_with(std::string(name) + "=");
+    const std::string name(entry.substr(0, entry.find('=')));
+    const bool replaced = std::any_of(environment.begin(), environment.end(), [&name](auto& given) {
+      return given == name || given.starts_with(name + "=");
     });
     if (!replaced) {
       env.emplace_back(entry);

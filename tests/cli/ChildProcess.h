@@ -11,7 +11,7 @@ namespace fenk::test {
 class ChildProcess {
  public:
   // `environment` entries ("NAME=value") are added to this process's environment, replacing
-  // entries of the same name.
+  // entries of the same name; an entry "NAME" without "=" leaves NAME out.
   ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                const std::vector<std::string>& environment = {});
   ~ChildProcess();

@@ -251,10 +251,17 @@ TEST_F(CliTest, UsageErrors) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')), c.message);
   }
+  const CliRun bad = Run({"--frobnicate"});
+  EXPECT_EQ(bad.errors,
+            "fenk-cli: unknown option --frobnicate\n"
+            "Try 'fenk-cli --help' for more information.\n");
   EXPECT_FALSE(fs::exists(m_home + "/Fenk.album"));
   const CliRun help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.lines.at(0), "Usage: fenk-cli [options] ADDRESS...");
+  EXPECT_EQ(help.lines.at(0), "Usage: fenk-cli [OPTION]... ADDRESS...");
+  const CliRun version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.lines, std::vector<std::string>{"fenk-cli (Fenk) " FENK_VERSION});
 }
 
 TEST_F(CliTest, AFailedPageRequestIsAFailure) {

@@ -1,0 +1,42 @@
+# bash completion for fenk-cli                                  -*- shell-script -*-
+# Installed as share/bash-completion/completions/fenk-cli; needs nothing but bash itself.
+
+_fenk_cli() {
+  local cur prev i
+  COMPREPLY=()
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD - 1]}
+  # "--storage=DIR": bash splits the word at "=", so the option is two words back.
+  if [[ $cur == = ]]; then
+    prev=${COMP_WORDS[COMP_CWORD - 1]}
+    cur=
+  elif [[ $prev == = && $COMP_CWORD -ge 2 ]]; then
+    prev=${COMP_WORDS[COMP_CWORD - 2]}
+  fi
+
+  case $prev in
+    -d | --storage)
+      local IFS=$'\n'
+      COMPREPLY=($(compgen -d -- "$cur"))
+      compopt -o filenames 2>/dev/null
+      return
+      ;;
+    -j | --jobs)
+      COMPREPLY=($(compgen -W "$(echo {1..16})" -- "$cur"))
+      return
+      ;;
+    --proxy | --proxy-user)
+      return  # HOST:PORT and a user name: nothing to offer
+      ;;
+  esac
+
+  # After "--" every word is an album address.
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    [[ ${COMP_WORDS[i]} == -- ]] && return
+  done
+
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "-d --storage --proxy --proxy-user --no-proxy -j --jobs
+      -f --force -q --quiet --json --list -h --help --version" -- "$cur"))
+  fi
+} && complete -F _fenk_cli fenk-cli
