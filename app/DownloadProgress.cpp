@@ -17,6 +17,7 @@ void CDownloadProgress::Begin(const QString& address) {
   m_strTitle = address;
   m_nPage = 1;
   m_nPhotos = 0;
+  m_bStopping = false;
   Refresh();
   show();
 }
@@ -38,9 +39,23 @@ void CDownloadProgress::PhotoDone() {
   Refresh();
 }
 
-void CDownloadProgress::End() { hide(); }
+void CDownloadProgress::Stopping() {
+  if (isVisible()) {
+    m_bStopping = true;
+    Refresh();
+  }
+}
+
+void CDownloadProgress::End() {
+  m_bStopping = false;
+  hide();
+}
 
 void CDownloadProgress::Refresh() {
+  if (m_bStopping) {
+    setText(QString::fromUtf16(u"正在停止…"));
+    return;
+  }
   const QString title = fontMetrics().elidedText(m_strTitle, Qt::ElideMiddle, kMaxTitleWidth);
   setText(QString::fromUtf16(u"正在下载: %1 | 第 %2 页 | %3 张图片")
               .arg(title)

@@ -25,6 +25,8 @@ class CDownloadProgress : public QLabel {
   // The album goes on with its next page.
   void NextPage();
   void PhotoDone();
+  // A stop was asked: said until the album has ended, whatever else arrives meanwhile.
+  void Stopping();
   // The download's album has ended: hidden.
   void End();
 
@@ -38,6 +40,7 @@ class CDownloadProgress : public QLabel {
   QString m_strTitle;
   int m_nPage = 1;
   int m_nPhotos = 0;
+  bool m_bStopping = false;
 };
 
 }  // namespace fenk

@@ -86,7 +86,10 @@ bool CMainFrame::AskDownloadAgain(const QString& address, const AlbumInfo& known
   return answer == QMessageBox::Yes;
 }
 
-void CMainFrame::OnStopDownload() { m_download.Stop(); }
+void CMainFrame::OnStopDownload() {
+  m_pProgress->Stopping();
+  m_download.Stop();
+}
 
 void CMainFrame::OnNotification(const Notification& notification) {
   m_download.Handle(notification);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <QLabel>
+
 #include "app/WindowNotifyTarget.h"
 #include "tests/app/DownloadFixture.h"
 
@@ -119,14 +121,16 @@ TEST_F(WindowDownloadLifecycleTest, StopAfterSomePhotosStoresAndShowsThePartialA
       stopped = true;
       frame.Command(ID_STOP_DOWNLOAD)->trigger();
       EXPECT_FALSE(Box().isEnabled()) << "until the album has ended";
+      const QLabel* progress = frame.findChild<QLabel*>(QStringLiteral("download-progress"));
+      ASSERT_NE(progress, nullptr);
+      EXPECT_EQ(progress->text(), QString::fromUtf16(u"正在停止…"));
     }
   };
   StartDownload(album.Address());
   ASSERT_TRUE(WaitForIdle());
 
-  // The photo in flight when the stop came is finished; the page's next-page line still shows.
+  // The photo in flight when the stop came is cut; the page's next-page line still shows.
   const int photos = PhotoLines();
-  ASSERT_GE(photos, 1);
   ASSERT_LE(photos, 3);
   QStringList expected;
   for (int i = 0; i < photos; ++i) {

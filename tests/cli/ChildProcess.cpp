@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,7 +140,9 @@ int ChildProcess::Wait() {
     }
   }
   int status = 0;
-  ::waitpid(m_pid, &status, 0);
+  struct rusage usage {};
+  ::wait4(m_pid, &status, 0, &usage);
+  m_peakKb = usage.ru_maxrss;
   m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return m_status;
 }

@@ -26,6 +26,8 @@ class ChildProcess {
   int Wait();
 
   const std::vector<std::string>& Lines() const { return m_lines; }
+  // The child's peak resident memory in KiB, once it has been waited for.
+  long PeakResidentKb() const { return m_peakKb; }
   const std::string& Errors() const { return m_errors; }
 
  private:
@@ -36,6 +38,7 @@ class ChildProcess {
   std::vector<std::string> m_lines;
   std::string m_errors;
   int m_status = -1;
+  long m_peakKb = 0;
 };
 
 struct CliRun {

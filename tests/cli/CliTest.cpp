@@ -140,7 +140,7 @@ TEST_F(CliTest, ADownloadedAddressIsFetchedAgainWithoutASecondEntry) {
   EXPECT_EQ(list.lines[0].substr(0, album.title->size()), *album.title);
 }
 
-TEST_F(CliTest, CtrlCStopsAfterThePhotoInFlightAndKeepsThePartialAlbum) {
+TEST_F(CliTest, CtrlCStopsAtOnceAndKeepsThePartialAlbum) {
   m_server.SetLatency(std::chrono::milliseconds(150));
   const SiteAlbum& album = m_site->AlbumOfKind(1);
   test::ChildProcess child(FENK_CLI_PATH,

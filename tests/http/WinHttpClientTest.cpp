@@ -1,14 +1,19 @@
 #include "http/WinHttpClient.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <thread>
 
+#include "platform/StreamedFile.h"
+#include "platform/UniqueFd.h"
 #include "tests/http/HttpTestSupport.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace fenk {
@@ -325,6 +330,88 @@ TEST_F(WinHttpClientTest, OneClientKeepsItsConnectionAcrossSends) {
   const std::vector<SeenRequest> seen = m_server.Requests();
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].remotePort, seen[2].remotePort);
+}
+
+// An answer that keeps coming, but at under 1 KiB in the idle time, is as good as stalled.
+TEST_F(WinHttpClientTest, ATrickleBelowAKibibytePerIdleTimeIsGivenUp) {
+  const auto trickling = [](size_t piece) {
+    Reply reply = Reply::Bytes("", "image/jpeg");
+    reply.generate = [](char* buffer, size_t room) {
+      std::fill(buffer, buffer + room, 'x');
+      return room;
+    };
+    reply.generatedLength = 1 << 20;
+    reply.generatedPiece = piece;
+    reply.pieceEvery = std::chrono::milliseconds(250);
+    return reply;
+  };
+  m_server.Serve("*", "/trickle", trickling(100));  // 400 bytes a second
+  EXPECT_FALSE(Get("/trickle"));
+  EXPECT_EQ(m_client.LastFailure(), WinHttpClient::Failure::Failed);
+  EXPECT_EQ(m_server.RequestCount(), 3u) << "given up like a time-out, attempts and all";
+
+  m_server.Serve("*", "/slow", trickling(64 * 1024));  // slow, but far above the floor
+  m_client.SetBodyLimit(200 * 1024);
+  EXPECT_FALSE(Get("/slow"));
+  EXPECT_EQ(m_client.LastFailure(), WinHttpClient::Failure::TooLarge)
+      << "it moved on until the limit, never cut as stalled";
+}
+
+TEST_F(WinHttpClientTest, ABodyPastItsLimitEndsTheSendWithoutAnotherAttempt) {
+  m_server.Serve("*", "/declared", Reply::Bytes(std::string(5000, 'x'), "image/jpeg"));
+  Reply endless = Reply::Bytes("", "image/jpeg");
+  endless.framing = Reply::Framing::Chunked;
+  endless.generate = [](char* buffer, size_t room) {
+    std::fill(buffer, buffer + room, 'x');
+    return room;
+  };
+  m_server.Serve("*", "/endless", endless);
+  m_client.SetBodyLimit(4000);
+  for (const char* target : {"/declared", "/endless"}) {
+    m_server.ClearRequests();
+    EXPECT_FALSE(Get(target)) << target;
+    EXPECT_EQ(m_client.LastFailure(), WinHttpClient::Failure::TooLarge) << target;
+    EXPECT_EQ(m_server.RequestCount(), 1u) << target;
+  }
+  m_client.SetBodyLimit(5000);
+  EXPECT_TRUE(Get("/declared")) << "a limit is the largest body allowed";
+  EXPECT_EQ(m_client.LastFailure(), WinHttpClient::Failure::None);
+}
+
+// A successful answer goes to the body file, not to memory; any other stays in memory, where
+// the caller reads what went wrong, and leaves no file.
+TEST_F(WinHttpClientTest, SuccessfulBodiesStreamToTheirFileAndOthersStayInMemory) {
+  const std::string folder = test::MakeTempDir("bodies");
+  const UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(folderFd);
+  const std::string photo = RandomBytes(3 << 20);
+  m_server.Serve("*", "/photo.jpg", Reply::Bytes(photo, "image/jpeg"));
+  m_server.Serve("*", "/missing.jpg", Reply::Status(404));
+  {
+    StreamedFile file(folderFd.Get(), "photo.jpg");
+    m_client.SetBodyFile(&file);
+    ASSERT_TRUE(Get("/photo.jpg"));
+    EXPECT_EQ(m_client.BodySize(), photo.size());
+    EXPECT_LT(m_client.BodyByteCount(), 1024u) << "only the start is held";
+    EXPECT_EQ(std::string(m_client.BodyBytes(), m_client.BodyByteCount()),
+              photo.substr(0, m_client.BodyByteCount()));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/photo.jpg")) << "not before the commit";
+    ASSERT_TRUE(file.Commit());
+  }
+  EXPECT_EQ(test::ReadFile(folder + "/photo.jpg"), photo);
+  {
+    StreamedFile file(folderFd.Get(), "missing.jpg");
+    m_client.SetBodyFile(&file);
+    ASSERT_TRUE(Get("/missing.jpg"));
+    EXPECT_EQ(m_client.StatusCode(), 404);
+    EXPECT_NE(m_client.BodyText().find(u"404"), std::u16string::npos);
+    m_client.SetBodyFile(nullptr);
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"photo.jpg"});
 }
 
 }  // namespace

@@ -222,6 +222,7 @@ struct TestHttpServer::Impl {
   }
 
   void Dispatch(const httplib::Request& request, httplib::Response& response);
+  void AnswerGenerated(Reply reply, const httplib::Request& request, httplib::Response& response);
   void Answer(Reply reply, int attempt, const httplib::Request& request,
               httplib::Response& response);
   void AnswerRaw(const std::string& raw, const httplib::Request& request);
@@ -341,6 +342,10 @@ void TestHttpServer::Impl::Answer(Reply reply, int attempt, const httplib::Reque
   for (const auto& [name, value] : reply.headers) {
     response.set_header(name, value);
   }
+  if (reply.generate) {
+    AnswerGenerated(std::move(reply), request, response);
+    return;
+  }
   if (body->empty() && reply.framing == Reply::Framing::Length) {
     response.set_content("", reply.contentType);
     return;
@@ -387,6 +392,55 @@ void TestHttpServer::Impl::Answer(Reply reply, int attempt, const httplib::Reque
       }
       break;
     }
+  }
+}
+
+void TestHttpServer::Impl::AnswerGenerated(Reply reply, const httplib::Request& request,
+                                           httplib::Response& response) {
+  struct Generator {
+    std::function<size_t(char*, size_t)> generate;
+    std::vector<char> piece;
+    std::chrono::milliseconds every{0};
+    int localPort = 0;
+    int remotePort = 0;
+    bool ended = false;
+  };
+  auto generator = std::make_shared<Generator>();
+  generator->generate = std::move(reply.generate);
+  generator->piece.resize(reply.generatedPiece);
+  generator->every = reply.pieceEvery;
+  generator->localPort = request.local_port;
+  generator->remotePort = request.remote_port;
+  const bool closeAtEnd = reply.framing == Reply::Framing::Close;
+  auto next = [this, generator, closeAtEnd](size_t, httplib::DataSink& sink) {
+    if (generator->every.count() > 0 && !Wait(generator->every)) {
+      return false;
+    }
+    const size_t made = generator->generate(generator->piece.data(), generator->piece.size());
+    if (made == 0) {
+      sink.done();
+      if (closeAtEnd) {
+        const int fd = FindConnection(generator->localPort, generator->remotePort);
+        if (fd >= 0) {
+          ::shutdown(fd, SHUT_WR);
+        }
+      }
+      return true;
+    }
+    return sink.write(generator->piece.data(), made);
+  };
+  switch (reply.framing) {
+    case Reply::Framing::Length:
+      response.set_content_provider(
+          reply.generatedLength, reply.contentType,
+          [next](size_t offset, size_t, httplib::DataSink& sink) { return next(offset, sink); });
+      break;
+    case Reply::Framing::Chunked:
+      response.set_chunked_content_provider(reply.contentType, next);
+      break;
+    case Reply::Framing::Close:
+      response.set_content_provider(reply.contentType, next);
+      break;
   }
 }
 

@@ -63,6 +63,14 @@ struct Reply {
   // When not empty, these bytes are the whole answer, written as they are, and the connection
   // ends after them (the other fields are not used).
   std::string raw;
+  // A body made as it goes out and never held whole, in place of `body`: `generate` fills up to
+  // the room given and returns the bytes it made, 0 at the end (it may never end). With Length
+  // framing `generatedLength` is the length declared. `pieceEvery` is waited before each piece,
+  // for a body that trickles.
+  std::function<size_t(char* buffer, size_t room)> generate;
+  uint64_t generatedLength = 0;
+  size_t generatedPiece = 64 * 1024;
+  std::chrono::milliseconds pieceEvery{0};
 
   static Reply Html(std::string body);
   static Reply Bytes(std::string body, std::string contentType);
