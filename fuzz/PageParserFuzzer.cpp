@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(!next->link.empty());
     // A link with a scheme is taken as it stands; any other is put under the page's.
     Require(StartsWithScheme(next->address) || next->address == next->link);
-    fenk::NextPageLogLine(next->link);
+    fenk::ShownLink(next->link);
   }
-  fenk::NextPageLogLine(page);
+  fenk::ShownLink(page);
   return 0;
 }
