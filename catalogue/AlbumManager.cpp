@@ -16,6 +16,7 @@
 #include "platform/FileLock.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/TextConvert.h"
 #include "platform/Trace.h"
 
@@ -131,6 +132,8 @@ bool CAlbumManager::Load() {
   }
   m_settings.StorageFolder = *folder;
   m_changedNames.clear();
+  // Catalogue saves cut short by a kill or a power cut leave their temporary files here.
+  RemoveOrphanedTemporaryFiles(Utf16ToUtf8(*folder));
   ProfileFile file;
   const std::string path = CataloguePath(*folder);
   m_lastSeen = StampOf(path);
