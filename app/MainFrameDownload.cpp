@@ -16,6 +16,7 @@
 #include "ui/AlbumListView.h"
 #include "ui/FenkView.h"
 #include "ui/OutputWnd.h"
+#include "ui/ShownText.h"
 
 namespace fenk {
 namespace {
@@ -71,12 +72,12 @@ void CMainFrame::OnStartDownload() {
       DownloadController::StartResult::Started) {
     return;
   }
-  m_pProgress->Begin(Q(address));
+  m_pProgress->Begin(Shown(address));
   EnableDownloadControls(true);
 }
 
 bool CMainFrame::AskDownloadAgain(const QString& address, const AlbumInfo& known) {
-  const QString text = QString::fromUtf16(kDownloadAgainText).arg(address, Q(known.Name));
+  const QString text = QString::fromUtf16(kDownloadAgainText).arg(address, Shown(known.Name));
   const QString caption = QLatin1String(kAppName);
   const QMessageBox::StandardButton answer =
       m_fnAsk ? m_fnAsk(this, caption, text) : AskYesNoCancel(this, caption, text);
@@ -97,7 +98,7 @@ void CMainFrame::OnEvent(const DownloadEvent& event) {
     m_wndOutput->AppendLine(Q(line));
   }
   std::visit(Overloaded{
-                 [this](const events::AlbumFolder& e) { m_pProgress->SetTitle(Q(e.title)); },
+                 [this](const events::AlbumFolder& e) { m_pProgress->SetTitle(Shown(e.title)); },
                  [this](const events::PageTurned&) { m_pProgress->NextPage(); },
                  [](const auto&) {},
              },

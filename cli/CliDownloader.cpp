@@ -28,6 +28,8 @@ void CliDownloader::Interrupt() {
   m_queue->Wake();
 }
 
+bool CliDownloader::Stopping() const { return m_nInterrupts.load() > 0 || m_reporter.OutputLost(); }
+
 DownloadSettings CliDownloader::Settings() const {
   DownloadSettings settings = DownloadSettingsOf(m_settings);
   if (m_options.storage) {
@@ -61,13 +63,13 @@ int CliDownloader::Run() {
   }
   bool allGood = true;
   for (const std::string& address : m_options.addresses) {
-    if (m_nInterrupts.load() > 0) {
+    if (Stopping()) {
       break;
     }
     allGood = DownloadAlbum(address) && allGood;
   }
   m_reporter.ClearProgress();
-  if (m_nInterrupts.load() > 0) {
+  if (Stopping()) {
     return 130;
   }
   return allGood ? 0 : 1;
@@ -84,10 +86,11 @@ bool CliDownloader::DownloadAlbum(const std::string& address) {
   }
   bool stopAsked = false;
   while (m_controller.GetState() != DownloadController::State::Idle) {
-    if (m_nInterrupts.load() > 0 && !stopAsked) {
+    if (Stopping() && !stopAsked) {
       stopAsked = true;
       // Like the stop button: the worker stops on another thread while this one goes on
-      // showing what arrives, up to the album's end.
+      // showing what arrives, up to the album's end. Output that has nowhere to go (the reader
+      // of a pipe is gone) stops the same way, so what was saved is still recorded.
       m_controller.Stop();
     }
     if (std::optional<Notification> next = m_queue->Pop(std::chrono::milliseconds(200))) {

@@ -30,6 +30,8 @@ class CliDownloader : private DownloadObserver {
   // From the signal thread: the first call stops like the stop button (the photos in flight
   // finish, the album is recorded); a second one also cuts the transfers in flight.
   void Interrupt();
+  // Whether the run is to end early: interrupted, or its output has nowhere to go.
+  bool Stopping() const;
 
   // The worker, for tests that shorten its time-outs.
   CqDoubanThread& Worker() { return m_controller.Worker(); }
