@@ -13,6 +13,7 @@
 #include "engine/FrontEndTexts.h"
 #include "engine/Notifications.h"
 #include "platform/Overloaded.h"
+#include "platform/SecretMemory.h"
 #include "ui/AlbumListView.h"
 #include "ui/FenkView.h"
 #include "ui/OutputWnd.h"
@@ -68,8 +69,10 @@ void CMainFrame::OnStartDownload() {
     }
   }
   m_wndOutput->ClearLines();
-  if (m_download.Start(address, DownloadSettingsOf(m_settings)) !=
-      DownloadController::StartResult::Started) {
+  DownloadSettings settings = DownloadSettingsOf(m_settings);
+  const DownloadController::StartResult started = m_download.Start(address, settings);
+  WipeText(settings.proxyPassword);  // the worker has its own copy
+  if (started != DownloadController::StartResult::Started) {
     return;
   }
   m_pProgress->Begin(Shown(address));

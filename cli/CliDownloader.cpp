@@ -1,6 +1,5 @@
 #include "cli/CliDownloader.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "catalogue/AlbumManager.h"
@@ -8,13 +7,16 @@
 #include "cli/JsonEvents.h"
 #include "engine/FrontEndTexts.h"
 #include "platform/Overloaded.h"
+#include "platform/SecretMemory.h"
 #include "platform/TextConvert.h"
 
 namespace fenk {
 
-CliDownloader::CliDownloader(const CliOptions& options, CAlbumManager& catalogue,
-                             ProgramSettings& settings, ConsoleReporter& reporter)
+CliDownloader::CliDownloader(const CliOptions& options, const std::u16string& proxyPassword,
+                             CAlbumManager& catalogue, ProgramSettings& settings,
+                             ConsoleReporter& reporter)
     : m_options(options),
+      m_proxyPassword(proxyPassword),
       m_settings(settings),
       m_reporter(reporter),
       m_controller(catalogue, m_queue, *this) {}
@@ -47,11 +49,11 @@ DownloadSettings CliDownloader::Settings() const {
     settings.useProxy = false;
   } else if (m_options.proxy) {
     // The password only ever comes from the environment: a command line is visible to all.
-    const char* password = std::getenv("FENK_PROXY_PASSWORD");
     settings.useProxy = true;
     settings.proxyServer = Utf8ToUtf16(*m_options.proxy);
     settings.proxyUser = Utf8ToUtf16(m_options.proxyUser.value_or(""));
-    settings.proxyPassword = Utf8ToUtf16(password != nullptr ? password : "");
+    WipeText(settings.proxyPassword);
+    settings.proxyPassword = m_proxyPassword;
   }
   return settings;
 }
@@ -79,8 +81,10 @@ bool CliDownloader::DownloadAlbum(const std::string& address) {
   m_result.reset();
   m_reporter.AlbumStarted();
   m_queue->Clear();
-  if (m_controller.Start(AnsiToWide(address), Settings()) !=
-      DownloadController::StartResult::Started) {
+  DownloadSettings settings = Settings();
+  const DownloadController::StartResult started = m_controller.Start(AnsiToWide(address), settings);
+  WipeText(settings.proxyPassword);  // the worker has its own copy
+  if (started != DownloadController::StartResult::Started) {
     m_reporter.Error("cannot start the download thread");
     return false;
   }

@@ -15,6 +15,7 @@
 #include "cli/CliDownloader.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReporter.h"
+#include "cli/EnvironmentPassword.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
   // A reader that goes away (`fenk-cli ... | head -1`) must not kill the program mid-album: the
   // failed write is seen instead, and the download stops in order.
   std::signal(SIGPIPE, SIG_IGN);
+  // Out of the environment before anything else can read or copy it.
+  const fenk::EnvironmentPassword proxyPassword;
   const fenk::CliParseResult parsed =
       fenk::ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
   const fenk::CliOptions& options = parsed.options;
@@ -93,7 +96,7 @@ int main(int argc, char** argv) {
   }
 
   SignalWatcher::BlockInEveryThread();
-  fenk::CliDownloader downloader(options, catalogue, settings, reporter);
+  fenk::CliDownloader downloader(options, proxyPassword.Text(), catalogue, settings, reporter);
   SignalWatcher watcher(downloader);
   return downloader.Run();
 }
