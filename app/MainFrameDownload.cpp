@@ -13,9 +13,11 @@
 #include "engine/FrontEndTexts.h"
 #include "engine/Notifications.h"
 #include "platform/Overloaded.h"
+#include "platform/SecretMemory.h"
 #include "ui/AlbumListView.h"
 #include "ui/FenkView.h"
 #include "ui/OutputWnd.h"
+#include "ui/ShownText.h"
 
 namespace fenk {
 namespace {
@@ -67,16 +69,18 @@ void CMainFrame::OnStartDownload() {
     }
   }
   m_wndOutput->ClearLines();
-  if (m_download.Start(address, DownloadSettingsOf(m_settings)) !=
-      DownloadController::StartResult::Started) {
+  DownloadSettings settings = DownloadSettingsOf(m_settings);
+  const DownloadController::StartResult started = m_download.Start(address, settings);
+  WipeText(settings.proxyPassword);  // the worker has its own copy
+  if (started != DownloadController::StartResult::Started) {
     return;
   }
-  m_pProgress->Begin(Q(address));
+  m_pProgress->Begin(Shown(address));
   EnableDownloadControls(true);
 }
 
 bool CMainFrame::AskDownloadAgain(const QString& address, const AlbumInfo& known) {
-  const QString text = QString::fromUtf16(kDownloadAgainText).arg(address, Q(known.Name));
+  const QString text = QString::fromUtf16(kDownloadAgainText).arg(address, Shown(known.Name));
   const QString caption = QLatin1String(kAppName);
   const QMessageBox::StandardButton answer =
       m_fnAsk ? m_fnAsk(this, caption, text) : AskYesNoCancel(this, caption, text);
@@ -100,7 +104,7 @@ void CMainFrame::OnEvent(const DownloadEvent& event) {
     m_wndOutput->AppendLine(Q(line));
   }
   std::visit(Overloaded{
-                 [this](const events::AlbumFolder& e) { m_pProgress->SetTitle(Q(e.title)); },
+                 [this](const events::AlbumFolder& e) { m_pProgress->SetTitle(Shown(e.title)); },
                  [this](const events::PageTurned&) { m_pProgress->NextPage(); },
                  [](const auto&) {},
              },

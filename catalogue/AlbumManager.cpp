@@ -16,6 +16,7 @@
 #include "platform/FileLock.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/TextConvert.h"
 #include "platform/Trace.h"
 #include "platform/UserFolders.h"
@@ -151,6 +152,8 @@ bool CAlbumManager::Load() {
   m_bMakeDefaultStorage = folders->madeOnFirstUse;
   m_settings.StorageFolder = m_strDefaultStorage;
   m_changedNames.clear();
+  // Catalogue saves cut short by a kill or a power cut leave their temporary files here.
+  RemoveOrphanedTemporaryFiles(folders->catalogue);
   ProfileFile file;
   const std::string path = CataloguePath(folder);
   m_lastSeen = StampOf(path);

@@ -9,6 +9,7 @@
 #include "catalogue/CatalogueFormat.h"
 #include "catalogue/PasswordProtection.h"
 #include "platform/ProfileFile.h"
+#include "platform/SecretMemory.h"
 #include "platform/TextConvert.h"
 
 namespace fenk {
@@ -40,6 +41,8 @@ std::u16string StoredStorageFolder(const ProfileFile& file, bool base64Mode,
 }
 
 }  // namespace
+
+ProgramSettings::~ProgramSettings() { WipeText(ProxyPassword); }
 
 void ProgramSettings::SetProxyServer(uint16_t port, uint32_t address) {
   ProxyPort = port;
@@ -75,12 +78,14 @@ void ReadProgramSettings(const ProfileFile& file, bool base64Mode,
   if (std::u16string stored = file.GetString(kProxySection, kProxyPasswordKey, kMaxPathLength);
       !stored.empty()) {
     if (std::optional<std::u16string> password = UnprotectPassword(stored)) {
-      settings.ProxyPassword = std::move(*password);
+      KeepOutOfCoreDumps();
+      MoveSecret(settings.ProxyPassword, *password);
     } else if (LooksProtected(stored)) {
-      settings.ProxyPassword.clear();
+      WipeText(settings.ProxyPassword);
       settings.UnreadablePassword = std::move(stored);
     } else {
-      settings.ProxyPassword = std::move(stored);
+      KeepOutOfCoreDumps();
+      MoveSecret(settings.ProxyPassword, stored);
     }
   }
   settings.ParallelDownloads =

@@ -16,13 +16,23 @@ inline constexpr int kMaxParallelDownloads = 16;
 inline constexpr int kDefaultParallelDownloads = 4;
 
 struct ProgramSettings {
+  ProgramSettings() = default;
+  ProgramSettings(const ProgramSettings&) = default;
+  ProgramSettings(ProgramSettings&&) = default;
+  ProgramSettings& operator=(const ProgramSettings&) = default;
+  ProgramSettings& operator=(ProgramSettings&&) = default;
+  // Wipes the password's buffer, so that freed memory does not keep it.
+  ~ProgramSettings();
+
   std::u16string StorageFolder;
   bool ProxyEnabled = false;
   uint32_t ProxyAddress = 0;   // IPv4, first octet in the most significant byte
   uint16_t ProxyPort = 0;      // 0: no port given
   std::u16string ProxyServer;  // "a.b.c.d" or "a.b.c.d:port", made by SetProxyServer only
   std::u16string ProxyUser;
-  std::u16string ProxyPassword;  // readable: it is sent to the proxy; never traced
+  // Readable: it is sent to the proxy; never traced. The process that holds one is kept out of
+  // core dumps (platform/SecretMemory).
+  std::u16string ProxyPassword;
   // A protected password this user's key cannot open (the key file is missing or another):
   // the run goes without it, and saves write it back as it is until a new one is typed.
   std::u16string UnreadablePassword;
@@ -42,9 +52,9 @@ inline constexpr char16_t kUnreadablePasswordLine[] =
 int ClampParallelDownloads(int64_t count);
 
 // Reads the storage folder, the proxy and the parallel downloads from a catalogue file that
-// exists. `defaultStorage` is the fallback for a storage folder that is not stored or no longer
-// exists; a file without the parallel downloads gives the default, a value out of range is
-// brought into it.
+// exists; a proxy password read keeps the process out of core dumps. `defaultStorage` is the
+// fallback for a storage folder that is not stored or no longer exists; a file without the
+// parallel downloads gives the default, a value out of range is brought into it.
 void ReadProgramSettings(const ProfileFile& file, bool base64Mode,
                          const std::u16string& defaultStorage, ProgramSettings& settings);
 

@@ -7,6 +7,7 @@ namespace fenk {
 
 class CAlbumManager;
 
-void PrintCatalogue(const CAlbumManager& catalogue, std::FILE* out);
+// False when `out` could not be written; the listing ends there.
+bool PrintCatalogue(const CAlbumManager& catalogue, std::FILE* out);
 
 }  // namespace fenk

@@ -1,6 +1,5 @@
 #include "cli/CliDownloader.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "catalogue/AlbumManager.h"
@@ -8,13 +7,16 @@
 #include "cli/JsonEvents.h"
 #include "engine/FrontEndTexts.h"
 #include "platform/Overloaded.h"
+#include "platform/SecretMemory.h"
 #include "platform/TextConvert.h"
 
 namespace fenk {
 
-CliDownloader::CliDownloader(const CliOptions& options, CAlbumManager& catalogue,
-                             ProgramSettings& settings, ConsoleReporter& reporter)
+CliDownloader::CliDownloader(const CliOptions& options, const std::u16string& proxyPassword,
+                             CAlbumManager& catalogue, ProgramSettings& settings,
+                             ConsoleReporter& reporter)
     : m_options(options),
+      m_proxyPassword(proxyPassword),
       m_settings(settings),
       m_reporter(reporter),
       m_controller(catalogue, m_queue, *this) {}
@@ -27,6 +29,8 @@ void CliDownloader::Interrupt() {
   }
   m_queue->Wake();
 }
+
+bool CliDownloader::Stopping() const { return m_nInterrupts.load() > 0 || m_reporter.OutputLost(); }
 
 DownloadSettings CliDownloader::Settings() const {
   DownloadSettings settings = DownloadSettingsOf(m_settings);
@@ -45,11 +49,11 @@ DownloadSettings CliDownloader::Settings() const {
     settings.useProxy = false;
   } else if (m_options.proxy) {
     // The password only ever comes from the environment: a command line is visible to all.
-    const char* password = std::getenv("FENK_PROXY_PASSWORD");
     settings.useProxy = true;
     settings.proxyServer = Utf8ToUtf16(*m_options.proxy);
     settings.proxyUser = Utf8ToUtf16(m_options.proxyUser.value_or(""));
-    settings.proxyPassword = Utf8ToUtf16(password != nullptr ? password : "");
+    WipeText(settings.proxyPassword);
+    settings.proxyPassword = m_proxyPassword;
   }
   return settings;
 }
@@ -61,13 +65,13 @@ int CliDownloader::Run() {
   }
   bool allGood = true;
   for (const std::string& address : m_options.addresses) {
-    if (m_nInterrupts.load() > 0) {
+    if (Stopping()) {
       break;
     }
     allGood = DownloadAlbum(address) && allGood;
   }
   m_reporter.ClearProgress();
-  if (m_nInterrupts.load() > 0) {
+  if (Stopping()) {
     return 130;
   }
   return allGood ? 0 : 1;
@@ -77,17 +81,20 @@ bool CliDownloader::DownloadAlbum(const std::string& address) {
   m_result.reset();
   m_reporter.AlbumStarted();
   m_queue->Clear();
-  if (m_controller.Start(AnsiToWide(address), Settings()) !=
-      DownloadController::StartResult::Started) {
+  DownloadSettings settings = Settings();
+  const DownloadController::StartResult started = m_controller.Start(AnsiToWide(address), settings);
+  WipeText(settings.proxyPassword);  // the worker has its own copy
+  if (started != DownloadController::StartResult::Started) {
     m_reporter.Error("cannot start the download thread");
     return false;
   }
   bool stopAsked = false;
   while (m_controller.GetState() != DownloadController::State::Idle) {
-    if (m_nInterrupts.load() > 0 && !stopAsked) {
+    if (Stopping() && !stopAsked) {
       stopAsked = true;
       // Like the stop button: the worker stops on another thread while this one goes on
-      // showing what arrives, up to the album's end.
+      // showing what arrives, up to the album's end. Output that has nowhere to go (the reader
+      // of a pipe is gone) stops the same way, so what was saved is still recorded.
       m_controller.Stop();
     }
     if (std::optional<Notification> next = m_queue->Pop(std::chrono::milliseconds(200))) {

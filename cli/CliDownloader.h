@@ -20,8 +20,9 @@ struct ProgramSettings;
 
 class CliDownloader : private DownloadObserver {
  public:
-  CliDownloader(const CliOptions& options, CAlbumManager& catalogue, ProgramSettings& settings,
-                ConsoleReporter& reporter);
+  // `proxyPassword` goes with the proxy of the options; the caller keeps it alive.
+  CliDownloader(const CliOptions& options, const std::u16string& proxyPassword,
+                CAlbumManager& catalogue, ProgramSettings& settings, ConsoleReporter& reporter);
   ~CliDownloader() override;
 
   // Downloads every address in turn; gives the exit status.
@@ -30,6 +31,8 @@ class CliDownloader : private DownloadObserver {
   // From the signal thread: the first call stops like the stop button (the photos in flight
   // finish, the album is recorded); a second one also cuts the transfers in flight.
   void Interrupt();
+  // Whether the run is to end early: interrupted, or its output has nowhere to go.
+  bool Stopping() const;
 
   // The worker, for tests that shorten its time-outs.
   CqDoubanThread& Worker() { return m_controller.Worker(); }
@@ -44,6 +47,7 @@ class CliDownloader : private DownloadObserver {
   void OnAlbumEnded(const AlbumResult& result) override;
 
   const CliOptions& m_options;
+  const std::u16string& m_proxyPassword;
   const ProgramSettings& m_settings;
   ConsoleReporter& m_reporter;
   std::shared_ptr<NotificationQueue> m_queue = std::make_shared<NotificationQueue>();

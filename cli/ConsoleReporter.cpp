@@ -1,5 +1,6 @@
 #include "cli/ConsoleReporter.h"
 
+#include "engine/FrontEndTexts.h"
 #include "platform/TextConvert.h"
 
 namespace fenk {
@@ -11,16 +12,18 @@ void ConsoleReporter::Line(std::u16string_view line, bool failure) {
   if (m_bQuiet && !failure) {
     return;
   }
-  Print(WideToAnsi(line));
+  Print(WideToAnsi(ShownText(line)));
 }
 
 void ConsoleReporter::Json(std::string_view line) { Print(line); }
 
 void ConsoleReporter::Print(std::string_view text) {
   ClearProgress();
-  std::fwrite(text.data(), 1, text.size(), m_out);
-  std::fputc('\n', m_out);
-  std::fflush(m_out);
+  if (!m_bOutputLost) {
+    std::fwrite(text.data(), 1, text.size(), m_out);
+    std::fputc('\n', m_out);
+    m_bOutputLost = std::fflush(m_out) != 0 || std::ferror(m_out) != 0;
+  }
   DrawProgress();
 }
 
@@ -71,12 +74,7 @@ void ConsoleReporter::DrawProgress() {
   if (!m_bProgress) {
     return;
   }
-  std::u16string title = m_strTitle.empty() ? u"…" : m_strTitle;
-  for (char16_t& c : title) {
-    if (c == u'\n' || c == u'\r' || c == u'\t') {
-      c = u' ';
-    }
-  }
+  const std::u16string title = m_strTitle.empty() ? u"…" : ShownText(m_strTitle);
   const std::string line =
       WideToAnsi(title + u" · 第 " + Utf8ToUtf16(std::to_string(m_nPage)) + u" 页 · " +
                  Utf8ToUtf16(std::to_string(m_nPhotos)) + u" 张图片");

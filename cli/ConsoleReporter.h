@@ -27,6 +27,10 @@ class ConsoleReporter {
   void PhotoDone();
   void ClearProgress();
 
+  // Standard output could not be written (a reader that went away, a full disk): nothing more
+  // is written to it, and the download is to stop.
+  bool OutputLost() const { return m_bOutputLost; }
+
  private:
   void Print(std::string_view text);
   void DrawProgress();
@@ -36,6 +40,7 @@ class ConsoleReporter {
   bool m_bQuiet;
   bool m_bProgress;
   bool m_bProgressShown = false;
+  bool m_bOutputLost = false;
   std::u16string m_strTitle;
   int m_nPage = 1;
   int m_nPhotos = 0;

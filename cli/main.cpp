@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "cli/CliDownloader.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReporter.h"
+#include "cli/EnvironmentPassword.h"
 
 namespace {
 
@@ -53,6 +55,11 @@ class SignalWatcher {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  // A reader that goes away (`fenk-cli ... | head -1`) must not kill the program mid-album: the
+  // failed write is seen instead, and the download stops in order.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Out of the environment before anything else can read or copy it.
+  const fenk::EnvironmentPassword proxyPassword;
   const fenk::CliParseResult parsed =
       fenk::ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
   const fenk::CliOptions& options = parsed.options;
@@ -84,12 +91,12 @@ int main(int argc, char** argv) {
   catalogue.Load();
   catalogue.SetBase64Mode(true);  // every catalogue written is written in Base64 mode
   if (options.list) {
-    fenk::PrintCatalogue(catalogue, stdout);
-    return 0;
+    // A listing whose reader went away ends as a stopped download does.
+    return fenk::PrintCatalogue(catalogue, stdout) ? 0 : 130;
   }
 
   SignalWatcher::BlockInEveryThread();
-  fenk::CliDownloader downloader(options, catalogue, settings, reporter);
+  fenk::CliDownloader downloader(options, proxyPassword.Text(), catalogue, settings, reporter);
   SignalWatcher watcher(downloader);
   return downloader.Run();
 }

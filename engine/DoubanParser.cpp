@@ -20,6 +20,7 @@
 #include "http/WinHttpClient.h"
 #include "platform/AsciiCase.h"
 #include "platform/StreamedFile.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/TextConvert.h"
 #include "platform/UniqueFd.h"
 
@@ -292,6 +293,9 @@ bool CqDoubanParser::CreateAlbumFolder(std::u16string_view name, std::u16string&
     error = errno;
   } else if (::faccessat(albumFd.Get(), ".", W_OK | X_OK, 0) != 0) {
     error = errno;
+  } else {
+    // Photos half written by a run that was killed: nobody will finish them.
+    RemoveOrphanedTemporaryFiles(albumFd.Get());
   }
   if (error != 0) {
     // Said before any photo is asked for: none of them could be kept.

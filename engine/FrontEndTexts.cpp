@@ -13,13 +13,13 @@ constexpr size_t kRequestFailureCapacity = 512;
 std::u16string Number(long long value) { return Utf8ToUtf16(std::to_string(value)); }
 
 EventLine Progress(std::u16string text) {
-  return {CutToCapacity(text, kLogLineCapacity), EventLine::Kind::Progress};
+  return {ShownText(CutToCapacity(text, kLogLineCapacity)), EventLine::Kind::Progress};
 }
 EventLine Failure(std::u16string text) {
-  return {CutToCapacity(text, kLogLineCapacity), EventLine::Kind::Failure};
+  return {ShownText(CutToCapacity(text, kLogLineCapacity)), EventLine::Kind::Failure};
 }
 EventLine Result(std::u16string text) {
-  return {CutToCapacity(text, kLogLineCapacity), EventLine::Kind::Result};
+  return {ShownText(CutToCapacity(text, kLogLineCapacity)), EventLine::Kind::Result};
 }
 
 std::u16string PageFailureLine(const events::PageFailed& e) {
@@ -72,6 +72,16 @@ std::vector<EventLine> AlbumEndLines(const events::AlbumEnded& e) {
 }
 
 }  // namespace
+
+std::u16string ShownText(std::u16string_view text) {
+  std::u16string shown(text);
+  for (char16_t& unit : shown) {
+    if (IsControlCharacter(unit) || unit == u'\u2028' || unit == u'\u2029') {
+      unit = u' ';
+    }
+  }
+  return shown;
+}
 
 std::u16string FeedbackGroupAddress() {
   return u"http://www." + std::u16string(SiteDomain()) + u"/group/fenk/";

@@ -12,6 +12,11 @@
 
 namespace fenk {
 
+// Text from the site as it is shown: control characters (C0, DEL, C1) and the line and paragraph
+// separators become spaces, so that a title can neither drive a terminal nor break a line of a
+// pane, the status bar or a listing in two. Every front end shows site text through this.
+std::u16string ShownText(std::u16string_view text);
+
 // The program's feedback group and its author's page on the photo site.
 std::u16string FeedbackGroupAddress();
 std::u16string AuthorPageAddress();
@@ -19,7 +24,7 @@ std::u16string AuthorPageAddress();
 // Shown when a download is asked for while one runs.
 std::u16string BusyLine();
 
-// One line of the download information.
+// One line of the download information, its text as shown.
 struct EventLine {
   enum class Kind {
     Progress,  // what is going on

@@ -28,7 +28,7 @@ std::u16string AlbumFolderName(std::u16string_view title) {
       break;
     }
     bytes += length;
-    if (unit == u'/' || unit == u'\0') {
+    if (unit == u'/' || IsControlCharacter(unit)) {
       unit = u'_';
     }
     name += unit;

@@ -26,4 +26,10 @@ std::u16string AnsiToWide(std::string_view text);
 std::string WideToCodeset(std::u16string_view text, const std::string& codeset);
 std::u16string CodesetToWide(std::string_view text, const std::string& codeset);
 
+// A C0 control (U+0000 to U+001F), DEL (U+007F) or a C1 control (U+0080 to U+009F): characters
+// a terminal acts on instead of showing, and that no name needs.
+constexpr bool IsControlCharacter(char16_t unit) {
+  return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
+}
+
 }  // namespace fenk

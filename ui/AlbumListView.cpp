@@ -14,6 +14,7 @@
 #include "platform/Trace.h"
 #include "ui/PaneIds.h"
 #include "ui/Pictures.h"
+#include "ui/ShownText.h"
 
 namespace fenk {
 namespace {
@@ -99,13 +100,12 @@ void CAlbumListView::AddAbsentAlbum(const AlbumInfo& album) {
   if (m_hRootItem == nullptr) {
     return;
   }
-  auto* item = new QTreeWidgetItem(QStringList(QString::fromStdU16String(album.Name)));
+  auto* item = new QTreeWidgetItem(QStringList(Shown(album.Name)));
   if (!m_imgAlbum.isNull()) {
     item->setIcon(0, QIcon(QPixmap::fromImage(m_imgAlbum)));
   }
   item->setSizeHint(0, QSize(-1, kItemHeight));
-  item->setToolTip(
-      0, QString::fromUtf16(u"相册文件夹不存在: %1").arg(QString::fromStdU16String(album.Folder)));
+  item->setToolTip(0, QString::fromUtf16(u"相册文件夹不存在: %1").arg(Shown(album.Folder)));
   item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
   m_hRootItem->addChild(item);
 }
@@ -120,7 +120,7 @@ void CAlbumListView::RefreshAlbum(const AlbumInfo* album) {
 }
 
 void CAlbumListView::ShowAlbum(QTreeWidgetItem& item, const AlbumInfo& album) {
-  const QString name = QString::fromStdU16String(album.Name);
+  const QString name = Shown(album.Name);
   const std::optional<AlbumRecord> record = LoadAlbumRecord(Utf16ToUtf8(album.Folder));
   if (!record) {
     item.setText(0, name);

@@ -8,6 +8,7 @@
 #include <QRegularExpressionValidator>
 
 #include "catalogue/ProgramSettings.h"
+#include "platform/SecretMemory.h"
 #include "ui/DialogUnits.h"
 #include "ui/IpAddressEdit.h"
 #include "ui/PaneIds.h"
@@ -29,7 +30,21 @@ QLineEdit* MakeEdit(QWidget& page, int id, const QRect& rect) {
   return edit;
 }
 
+// Wipes the characters of `text` where no other string shares them (a shared buffer would only
+// be copied by writing to it), then empties it.
+void WipeUnshared(QString& text) {
+  if (text.isDetached() && text.capacity() > 0) {
+    WipeBytes(text.data(), static_cast<size_t>(text.capacity()) * sizeof(QChar));
+  }
+  text.clear();
+}
+
 }  // namespace
+
+CSettingPageConnection::~CSettingPageConnection() {
+  m_ctrlPassword->clear();  // lets go of the text this page's field shares with the box
+  WipeUnshared(m_strPassword);
+}
 
 CSettingPageConnection::CSettingPageConnection(ProgramSettings& settings, QWidget* parent)
     : CPropertyPage(QString::fromUtf8("网络"), parent),
@@ -159,7 +174,11 @@ void CSettingPageConnection::OnOK() {
   m_settings.ProxyEnabled = true;
   m_settings.SetProxyServer(static_cast<uint16_t>(m_nPort), m_ctrlAddress->GetAddress());
   m_settings.ProxyUser = m_strUser.toStdU16String();
-  m_settings.ProxyPassword = m_strPassword.toStdU16String();
+  std::u16string password = m_strPassword.toStdU16String();
+  if (!password.empty()) {
+    KeepOutOfCoreDumps();
+  }
+  MoveSecret(m_settings.ProxyPassword, password);
   if (!m_settings.ProxyPassword.empty()) {
     m_settings.UnreadablePassword.clear();  // a password typed anew takes the place of the old
   }

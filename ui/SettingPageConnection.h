@@ -31,6 +31,8 @@ class CSettingPageConnection : public CPropertyPage {
   using MessageBoxFn = std::function<void(QWidget* owner, const QString& text)>;
 
   explicit CSettingPageConnection(ProgramSettings& settings, QWidget* parent = nullptr);
+  // Empties the password box and wipes the password field.
+  ~CSettingPageConnection() override;
 
   // Moves the values between the fields and the controls. Taking them from the controls checks
   // the port; on a bad port the warning is shown, the port box gets the focus and false is

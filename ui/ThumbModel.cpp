@@ -1,5 +1,7 @@
 #include "ui/ThumbModel.h"
 
+#include "ui/ShownText.h"
+
 namespace fenk {
 
 int CThumbModel::rowCount(const QModelIndex& parent) const {
@@ -14,7 +16,7 @@ QVariant CThumbModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-      return item.name;
+      return Shown(item.name);
     case Qt::DecorationRole:
       return item.tile;
     case FailedRole:

@@ -1,5 +1,6 @@
 // Downloads from the window: the start commands, the lines of the pane, the album in the
 // catalogue, the list and the view, known and invalid addresses, and the proxy setting.
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -94,6 +95,48 @@ TEST_F(WindowDownloadTest, ATwoPageAlbumIsShownListedAndCatalogued) {
     }
   }
   EXPECT_EQ(frame.PendingAlbum(), nullptr);
+}
+
+// A title full of control characters: the status bar stays one line and the list shows spaces,
+// while the catalogue keeps the title as the page gave it and the folder has "_" in their place.
+TEST_F(WindowDownloadTest, ControlCharactersOfATitleAreShownAsSpacesOnOneLine) {
+  HookedFrame& frame = OpenWindow();
+  const SiteAlbum& album = m_site->AlbumOfKind(2);
+  const std::string title =
+      "two\nlines\x1b[7m\x07\tand\r\xc2\x85more\xe2\x80\xa8"
+      "end";
+  const QString shown = QString::fromUtf8("two lines [7m  and  more end");
+  m_site->Retitle(album, title);
+
+  // The height of the progress pane's text on one line, as a label of its kind gives it.
+  const QString expected = QString::fromUtf16(u"正在下载: %1 | 第 2 页 | 6 张图片").arg(shown);
+  QLabel oneLine;
+  oneLine.setFont(frame.Progress().font());
+  oneLine.setContentsMargins(frame.Progress().contentsMargins());
+  oneLine.setText(expected);
+  QStringList progress;
+  int tallest = 0;
+  frame.afterNotification = [&](const Notification&) {
+    if (frame.Progress().isVisible()) {
+      progress << frame.Progress().text();
+      tallest = std::max(tallest, frame.Progress().sizeHint().height());
+    }
+  };
+  ASSERT_TRUE(Download(album.Address()));
+
+  ASSERT_FALSE(progress.isEmpty());
+  EXPECT_EQ(progress.back(), expected);
+  EXPECT_EQ(tallest, oneLine.sizeHint().height());
+  EXPECT_EQ(ListedAlbums(), QStringList{shown});
+  const std::vector<AlbumInfo> stored = StoredAlbums();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].Name, Utf8ToUtf16(title));
+  const std::string folder = m_storage +
+                             "/two_lines_[7m__and__more\xe2\x80\xa8"
+                             "end";
+  EXPECT_EQ(stored[0].Folder, Utf8ToUtf16(folder));
+  EXPECT_EQ(ShownPhotos(), PhotoNames(album));
+  EXPECT_TRUE(fs::is_directory(folder));
 }
 
 TEST_F(WindowDownloadTest, PickingAnAlbumInTheListShowsItsPhotos) {

@@ -278,6 +278,44 @@ TEST_F(AlbumManagerTest, TwoProcessesAddingAlbumsAtOnceLoseNone) {
   }
 }
 
+// A process killed in the middle of a save leaves the old catalogue and its temporary file; the
+// next load keeps the one and removes the other, but not the temporary file of a save under way.
+TEST_F(AlbumManagerTest, ALoadRemovesTheTemporaryFileOfASaveCutShort) {
+  {
+    auto first = LoadCatalogue();
+    first->manager.Add(MakeAlbum(u"kept", MakeAlbumFolder("kept")));
+    ASSERT_TRUE(first->manager.Save());
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ProgramSettings settings;
+    CAlbumManager manager(settings);
+    manager.Load();
+    manager.Add(MakeAlbum(u"lost", MakeAlbumFolder("lost")));
+    SetAtomicWriteHookForTesting([](const std::string&) -> bool { ::_exit(0); });
+    manager.Save();
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "killed mid-save";
+  std::string leftOver;
+  for (const auto& entry : std::filesystem::directory_iterator(m_home)) {
+    if (entry.path().filename().string().starts_with("Fenk.album.tmp-" + std::to_string(child))) {
+      leftOver = entry.path().string();
+    }
+  }
+  ASSERT_FALSE(leftOver.empty()) << "the save was cut short after writing its temporary file";
+  const std::string underWay = CataloguePath() + ".tmp-" + std::to_string(::getpid()) + "-99";
+  test::WriteFile(underWay, "being written");
+
+  const auto loaded = LoadCatalogue();
+  EXPECT_EQ(Names(loaded->manager), std::vector<std::u16string>{u"kept"});
+  EXPECT_FALSE(std::filesystem::exists(leftOver));
+  EXPECT_TRUE(std::filesystem::exists(underWay));
+}
+
 TEST_F(AlbumManagerTest, ReferenceAddressesAreCompactedAndBadCountsReadAsNone) {
   const std::u16string folder = MakeAlbumFolder("refs");
   const struct {

@@ -1,9 +1,11 @@
 #include "catalogue/PasswordProtection.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include "catalogue/Base64.h"
+#include "platform/SecretMemory.h"
 #include "platform/Trace.h"
 #include "tests/catalogue/CatalogueFixture.h"
 
@@ -163,6 +165,40 @@ TEST_F(PasswordProtectionTest, APasswordWhoseKeyIsMissingIsKeptAsItIs) {
   EXPECT_FALSE(LooksProtected(u"hunter2"));
   EXPECT_FALSE(LooksProtected(u"c2VjcmV0"));  // Base64, but too short to be sealed
   EXPECT_FALSE(LooksProtected(u""));
+}
+
+// A process that holds a readable proxy password is kept out of core dumps from the moment it
+// reads one; a catalogue without one, or with one this user's key cannot open, changes nothing.
+TEST_F(PasswordProtectionTest, ReadingAPasswordKeepsTheProcessOutOfCoreDumps) {
+  {
+    auto first = LoadCatalogue();
+    first->settings.ProxyPassword = u"s3cret";
+    ASSERT_TRUE(first->manager.Save());
+  }
+  const std::string sealed = PassValue(Catalogue());
+  const std::string elsewhere = test::MakeTempDir("other-data");
+  const struct {
+    const char* what;
+    std::string pass;
+    const char* dataFolder;
+    bool keptOut;
+  } cases[] = {
+      {"protected", sealed, m_data.c_str(), true},
+      {"typed by hand", "hunter2", m_data.c_str(), true},
+      {"none", "", m_data.c_str(), false},
+      {"another user's key", sealed, elsewhere.c_str(), false},
+  };
+  for (const auto& c : cases) {
+    WriteCatalogue(
+        "[_Qm_App_Default__I_am_Qm__Fenk]\n_Qm_Key_B_Flag=1\n[_Qm_App_Prxy]\n"
+        "_Qm_Key_Pass=" +
+        c.pass + "\n");
+    ::setenv("XDG_DATA_HOME", c.dataFolder, 1);
+    ASSERT_EQ(::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0), 0);  // as a process starts
+    auto loaded = LoadCatalogue();
+    EXPECT_EQ(!loaded->settings.ProxyPassword.empty(), c.keptOut) << c.what;
+    EXPECT_EQ(IsKeptOutOfCoreDumps(), c.keptOut) << c.what;
+  }
 }
 
 }  // namespace

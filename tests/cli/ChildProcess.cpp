@@ -52,6 +52,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    // An ignored signal stays ignored across exec; the program starts as from a shell, with
+    // SIGPIPE at its default (the test server ignores it in this process).
+    ::signal(SIGPIPE, SIG_DFL);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : arguments) {
       argv.push_back(const_cast<char*>(a.c_str()));
@@ -82,6 +85,9 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::ReadLine(std::string& line) {
   for (;;) {
+    if (m_out < 0) {
+      return false;
+    }
     const size_t end = m_buffer.find('\n');
     if (end != std::string::npos) {
       line = m_buffer.substr(0, end);
@@ -121,6 +127,14 @@ bool ChildProcess::ReadLine(std::string& line) {
 }
 
 void ChildProcess::Signal(int signal) { ::kill(m_pid, signal); }
+
+void ChildProcess::CloseOutput() {
+  if (m_out >= 0) {
+    ::close(m_out);
+    m_out = -1;
+  }
+  m_buffer.clear();
+}
 
 int ChildProcess::Wait() {
   if (m_status >= 0) {

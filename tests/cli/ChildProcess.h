@@ -21,6 +21,9 @@ class ChildProcess {
   // The next line of standard output without its line end; false at the end of the output.
   bool ReadLine(std::string& line);
   void Signal(int signal);
+  // Stops reading standard output, as a reader such as `head -1` does when it has enough: the
+  // program's next write to it fails.
+  void CloseOutput();
   // Reads the rest of the output and waits for the exit; gives the exit status (or 128 plus
   // the signal that ended it).
   int Wait();

@@ -6,6 +6,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "catalogue/Base64.h"
+#include "platform/TextConvert.h"
 #include "tests/cli/ChildProcess.h"
 #include "tests/support/AlbumSite.h"
 #include "tests/support/AlbumSiteServer.h"
@@ -161,6 +163,74 @@ TEST_F(CliTest, CtrlCStopsAtOnceAndKeepsThePartialAlbum) {
   const CliRun list = Run({"--list"});
   EXPECT_EQ(list.lines, Lines{*album.title + "\t" + m_storage + "/" + *album.title + "\t" +
                               album.pageAddresses[0]});
+}
+
+// `fenk-cli ... | head -1`: the reader goes away after the first line. The program is not killed
+// by SIGPIPE: it stops as on Ctrl+C, with the album recorded and no temporary file left.
+TEST_F(CliTest, AReaderThatGoesAwayStopsTheDownloadAsCtrlCDoes) {
+  m_server.SetLatency(std::chrono::milliseconds(150));
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  test::ChildProcess child(FENK_CLI_PATH,
+                           {"-d", m_storage, "--proxy", m_server.ProxyText(), album.Address()},
+                           Environment());
+  std::string line;
+  ASSERT_TRUE(child.ReadLine(line));
+  EXPECT_EQ(line, album.photoAddresses[0][0]);
+  child.CloseOutput();
+  EXPECT_EQ(child.Wait(), 130) << child.Errors();
+  EXPECT_EQ(child.Errors(), "");
+
+  const std::string folder = m_storage + "/" + *album.title;
+  const std::vector<std::string> photos = PhotoFiles(folder);
+  EXPECT_GE(photos.size(), 1u);
+  EXPECT_LT(photos.size(), 6u);
+  for (const std::string& name : photos) {
+    EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+  }
+  const nlohmann::json record = nlohmann::json::parse(test::ReadFile(folder + "/.fenk-album.json"));
+  ASSERT_FALSE(record["runs"].empty());
+  EXPECT_EQ(record["runs"].back()["end"], "stopped");
+  // Recorded with the pages walked before the failed write was seen.
+  const CliRun list = Run({"--list"});
+  ASSERT_EQ(list.lines.size(), 1u);
+  EXPECT_TRUE(
+      list.lines[0].starts_with(*album.title + "\t" + folder + "\t" + album.pageAddresses[0]))
+      << list.lines[0];
+}
+
+// A title with control characters: the folder has "_" for them, the listing shows spaces and
+// stays one row an album, the catalogue keeps the title, and JSON carries it escaped.
+TEST_F(CliTest, ControlCharactersOfATitleReachNeitherTheFolderNorTheTerminal) {
+  const SiteAlbum& album = m_site->AlbumOfKind(3);
+  const std::string title =
+      "a\tb\nc\x1b]0;x\x07\r\xc2\x9b"
+      "2Jd\x7f";
+  m_site->Retitle(album, title);
+  const CliRun run = Download(album.Address(), {"-q"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.lines, Lines{kCompletion6});
+  const std::string folder = m_storage + "/a_b_c_]0;x___2Jd_";
+  EXPECT_EQ(PhotoFiles(folder).size(), 6u);
+  EXPECT_NE(Catalogue().find(
+                "_Qm_Key_AlbumName_0=" + Base64Encode(TextToBytes(Utf8ToUtf16(title))) + "\n"),
+            std::string::npos)
+      << "the catalogue keeps the title as it was";
+
+  const CliRun list = Run({"--list"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.lines, Lines{"a b c ]0;x   2Jd \t" + folder + "\t" + album.pageAddresses[0] + " " +
+                              album.pageAddresses[1]});
+
+  const CliRun json = Download(album.Address(), {"--json"});
+  ASSERT_FALSE(json.lines.empty());
+  // C0 controls are escaped; DEL and the C1 controls are not JSON's to escape and pass as the
+  // page sent them, in UTF-8.
+  for (const std::string& line : json.lines) {
+    EXPECT_EQ(std::count_if(line.begin(), line.end(), [](unsigned char c) { return c < 0x20; }), 0)
+        << line;
+  }
+  EXPECT_EQ(nlohmann::json::parse(json.lines[0]),
+            (nlohmann::json{{"type", "album_title"}, {"title", title}}));
 }
 
 // A run killed in the middle of an album leaves whole photos and the album's record; the next

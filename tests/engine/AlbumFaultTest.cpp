@@ -156,9 +156,7 @@ TEST_F(AlbumFaultTest, HostileNamesStayInsideTheAlbumFolder) {
                       "<div class=\"photo_wrap\"><img src=\"" +
                       host + "/a/\"></div></html>");
   const auto lines = Describe(Download(album.Address()));
-  const std::string folder = m_storage +
-                             "/a\x01"
-                             "b\tc";
+  const std::string folder = m_storage + "/a_b_c";  // control characters name no folder
   EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"p1.jpg?w=100"});
   EXPECT_EQ(test::ReadFile(folder + "/p1.jpg?w=100"), jpeg);
   EXPECT_EQ(lines.back(), Finish(0x80000003u));  // every entry counts, as on the site

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/PathSafety.h"
 #include "platform/TextConvert.h"
 
 namespace fenk {
@@ -90,6 +91,61 @@ TEST(FrontEndTextsTest, LinesAreCutToTheirCapacities) {
   const auto failed = EventLines(events::PhotoFailed{address, u"HTTP 500", 500});
   EXPECT_EQ(failed[0].text.size(), 1023u);
   EXPECT_EQ(failed[1].text.size(), 1023u);
+}
+
+// A title may carry anything a page sends. Control characters reach neither a file name nor a
+// terminal or a widget as they are: the folder gets "_", the front ends show a space.
+TEST(FrontEndTextsTest, ControlCharactersOfATitleNeitherNameAFolderNorReachTheScreen) {
+  const struct {
+    std::u16string title;
+    std::u16string folder;
+    std::u16string shown;
+  } cases[] = {
+      {u"旅行 2024", u"旅行 2024", u"旅行 2024"},
+      {u"red\x1b[31mtext\x1b[0m", u"red_[31mtext_[0m", u"red [31mtext [0m"},
+      {u"bell\a", u"bell_", u"bell "},
+      {u"two\nlines\r\n", u"two_lines__", u"two lines  "},
+      {u"tab\tbed", u"tab_bed", u"tab bed"},
+      {std::u16string(u"nul\0end", 7), u"nul_end", u"nul end"},
+      {u"del\x7f", u"del_", u"del "},
+      {u"csi\x9b"
+       u"2J next\x85line",
+       u"csi_2J next_line", u"csi 2J next line"},
+      {u"\x80\x9f", u"__", u"  "},
+      // The first characters past each range are printable and stay.
+      {u" ~\xa0é", u" ~\xa0é", u" ~\xa0é"},
+      // Line and paragraph separators break a widget's line; a file name may hold them.
+      {u"a\u2028b\u2029c", u"a\u2028b\u2029c", u"a b c"},
+      {u"\x1b", u"_", u" "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AlbumFolderName(c.title), c.folder) << Utf16ToUtf8(c.shown);
+    EXPECT_EQ(ShownText(c.title), c.shown) << Utf16ToUtf8(c.shown);
+  }
+}
+
+// Every line an event shows is shown clean, whatever part of it came from a page.
+TEST(FrontEndTextsTest, LinesShowControlCharactersFromPagesAsSpaces) {
+  const std::u16string address = u"http://p/\x1b]0;owned\x07photo\n.jpg";
+  const std::u16string shown = u"http://p/ ]0;owned photo .jpg";
+  const DownloadEvent events[] = {
+      events::PhotoSaved{address, u"p.jpg", 1},
+      events::PhotoFailed{address, u"reason\r\x9b", 500},
+      events::PageFailed{address, 404},
+      events::PageTurned{u"?start=\n18", address},
+      events::PageLoop{address},
+  };
+  for (const DownloadEvent& event : events) {
+    for (const EventLine& line : EventLines(event)) {
+      for (const char16_t unit : line.text) {
+        EXPECT_FALSE(IsControlCharacter(unit)) << Utf16ToUtf8(ShownText(line.text));
+      }
+    }
+  }
+  EXPECT_EQ(EventTexts(events::PhotoSaved{address, u"p.jpg", 1}),
+            std::vector<std::u16string>{shown});
+  EXPECT_EQ(EventTexts(events::PhotoFailed{address, u"reason\r\x9b", 500}),
+            (std::vector<std::u16string>{shown, u"图片下载失败 (reason  ) | " + shown}));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST(PathSafetyTest, AlbumFolderNamesStayInsideTheStorageFolder) {
       {u"/abs/path", u"_abs_path"},
       {std::u16string(u"a\0b", 3), u"a_b"},
       {u"...", u"..."},
-      {u" spaced \n", u" spaced \n"},
+      {u" spaced \n", u" spaced _"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AlbumFolderName(c.title), c.folder) << Utf16ToUtf8(c.title);

@@ -1,6 +1,7 @@
 // The settings dialog, driven as a user would: which pages change what, the proxy controls'
 // enabling, the port check and its messages, and Cancel.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -13,6 +14,7 @@
 
 #include "catalogue/AlbumManager.h"
 #include "catalogue/ProgramSettings.h"
+#include "platform/SecretMemory.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/IpAddressEdit.h"
@@ -205,6 +207,19 @@ TEST_F(SettingsDialogTest, UsingAProxyStoresTheServerText) {
     EXPECT_EQ(m_settings.ProxyUser, u"");  // taken also when empty
     EXPECT_EQ(m_settings.ProxyPassword, u"new");
   }
+}
+
+// A password typed into the dialog is held from OK on: the process is kept out of core dumps.
+TEST_F(SettingsDialogTest, APasswordTakenOnOkKeepsTheProcessOutOfCoreDumps) {
+  CSettingPageConnection& page = OpenConnectionPage();
+  page.UseProxyButton().click();
+  page.PortControl().setText("3128");
+  page.PasswordControl().setText("typed");
+  ASSERT_EQ(::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0), 0);  // as a process starts
+  PressOk();
+  EXPECT_TRUE(Accepted());
+  EXPECT_EQ(m_settings.ProxyPassword, u"typed");
+  EXPECT_TRUE(IsKeptOutOfCoreDumps());
 }
 
 TEST_F(SettingsDialogTest, SwitchingTheProxyOffKeepsItsStoredValues) {
