@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "catalogue/Base64.h"
+#include "platform/AtomicFile.h"
 #include "platform/TextConvert.h"
 #include "platform/UserFolders.h"
 
@@ -59,9 +60,10 @@ bool MakeKey(const std::string& path, Key& key) {
   if (slash == std::string::npos || !MakeFolders(path.substr(0, slash), 0700)) {
     return false;
   }
-  const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
+  // Named as every temporary file is, so that one left by a killed process is cleared away.
+  const std::string temporary = TemporaryNameFor(path);
   const int fd =
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     return false;
   }

@@ -19,6 +19,7 @@
 #include "http/HeaderValues.h"
 #include "http/WinHttpClient.h"
 #include "platform/AsciiCase.h"
+#include "platform/SecretMemory.h"
 #include "platform/StreamedFile.h"
 #include "platform/TemporaryFiles.h"
 #include "platform/TextConvert.h"
@@ -55,7 +56,7 @@ bool LooksLikeHtml(const WinHttpClient& client) {
 }  // namespace
 
 CqDoubanParser::CqDoubanParser() = default;
-CqDoubanParser::~CqDoubanParser() = default;
+CqDoubanParser::~CqDoubanParser() { WipeText(m_strProxyPassword); }
 
 void CqDoubanParser::SetNotifyTarget(NotifyTargetPtr target) {
   std::lock_guard lock(m_csTarget);
@@ -91,6 +92,7 @@ void CqDoubanParser::SetProxy(const char16_t* server, const char16_t* user,
   if (user != nullptr) {
     m_strProxyUser = user;
     if (password != nullptr) {
+      WipeText(m_strProxyPassword);
       m_strProxyPassword = password;
     }
   }

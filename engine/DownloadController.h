@@ -23,6 +23,7 @@
 #include "engine/DownloadEvent.h"
 #include "engine/DownloadRun.h"
 #include "engine/StoppingThreads.h"
+#include "platform/SecretMemory.h"
 
 namespace fenk {
 
@@ -35,6 +36,12 @@ struct DownloadSettings {
   std::u16string proxyUser;
   std::u16string proxyPassword;
   bool fetchAll = false;  // fetch every photo again, also those the album folder has
+
+  DownloadSettings() = default;
+  DownloadSettings(const DownloadSettings&) = default;
+  DownloadSettings& operator=(const DownloadSettings&) = default;
+  // The password goes with the settings that carried it.
+  ~DownloadSettings() { WipeText(proxyPassword); }
 };
 
 // The stored settings as a download takes them.

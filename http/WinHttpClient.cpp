@@ -9,6 +9,7 @@
 
 #include "http/MessageText.h"
 #include "platform/AtomicFile.h"
+#include "platform/SecretMemory.h"
 #include "platform/StreamedFile.h"
 #include "platform/TextConvert.h"
 #include "platform/Trace.h"
@@ -203,6 +204,7 @@ WinHttpClient::WinHttpClient(std::u16string_view url)
     : m_strUrl(url), m_fnProxyLookup(DefaultUserProxyLookup()) {}
 
 WinHttpClient::~WinHttpClient() {
+  WipeText(m_strProxyPassword);
   curl_slist_free_all(m_pHeaderList);
   if (m_hSession != nullptr) {
     curl_easy_cleanup(Easy(m_hSession));
@@ -216,6 +218,7 @@ void WinHttpClient::UseProxy(std::u16string_view proxy) { m_strProxy = proxy; }
 
 void WinHttpClient::UseProxyCredentials(std::u16string_view user, std::u16string_view password) {
   m_strProxyUser = user;
+  WipeText(m_strProxyPassword);
   m_strProxyPassword = password;
 }
 
@@ -386,10 +389,11 @@ void WinHttpClient::ApplyProxyOptions() {
   const bool credentials = !m_strProxy.empty() && !m_strProxyUser.empty();
   curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME,
                    credentials ? Utf16ToUtf8(m_strProxyUser).c_str() : nullptr);
-  curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD,
-                   credentials && !m_strProxyPassword.empty()
-                       ? Utf16ToUtf8(m_strProxyPassword).c_str()
-                       : nullptr);
+  // libcurl keeps its own copy; the one made here for it is wiped at once.
+  std::string password =
+      credentials && !m_strProxyPassword.empty() ? Utf16ToUtf8(m_strProxyPassword) : std::string();
+  curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, password.empty() ? nullptr : password.c_str());
+  WipeText(password);
   // Credentials go out only when the proxy asks, in the scheme it asks for.
   curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_ANY));
 }
