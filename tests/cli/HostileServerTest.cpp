@@ -31,6 +31,20 @@ using Lines = std::vector<std::string>;
 // if it were held.
 constexpr long kMemoryBoundKb = 100 * 1024;
 
+// Under AddressSanitizer freed memory is held back in quarantine, so a peak says nothing of the
+// program's own; the rest of each case is checked all the same.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakMemoryTells = false;
+#else
+constexpr bool kPeakMemoryTells = true;
+#endif
+
+void ExpectBoundedMemory(const test::ChildProcess& child) {
+  if (kPeakMemoryTells) {
+    EXPECT_LT(child.PeakResidentKb(), kMemoryBoundKb);
+  }
+}
+
 // A gzip member of `size` bytes of "a", made in small steps: the child's peak memory counts
 // this process's as it was when the child was started.
 std::string GzipOfRepeatedBytes(size_t size) {
@@ -181,7 +195,7 @@ TEST_F(HostileServerTest, PagesThatWouldNotFitInMemoryFailTheAlbum) {
     test::ChildProcess child = Start();
     EXPECT_EQ(child.Wait(), 1) << child.Errors();
     EXPECT_EQ(child.Lines(), Lines{"页面过大 | URL: " + Album().Address()});
-    EXPECT_LT(child.PeakResidentKb(), kMemoryBoundKb);
+    ExpectBoundedMemory(child);
   }
 }
 
@@ -225,7 +239,7 @@ TEST_F(HostileServerTest, PhotosStreamToTheirFileAndTooLargeOnesFailTheirPhotoOn
     test::ChildProcess child = Start();
     const int status = child.Wait();
     const Lines& lines = child.Lines();
-    EXPECT_LT(child.PeakResidentKb(), kMemoryBoundKb);
+    ExpectBoundedMemory(child);
     EXPECT_FALSE(AnyTemporaryFile(m_storage));
     if (c.saved) {
       EXPECT_EQ(status, 0) << child.Errors();
