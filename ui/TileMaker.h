@@ -1,5 +1,7 @@
-// Making the tile of one photo file on the loader thread: decoded at reduced size and drawn, or
-// the fallback picture for a file that is not a whole photo. Safe off the window thread.
+// Making the tile of one photo file on the loader thread: from the desktop's shared thumbnail
+// cache when it holds the photo as it is now, otherwise decoded at reduced size (and the cache
+// brought up to date); or the fallback picture for a file that is not a whole photo. Safe off
+// the window thread.
 #pragma once
 
 #include <QColor>
