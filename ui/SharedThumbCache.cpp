@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
-#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUrl>
+#include <cstdio>
 
 namespace fenk {
 namespace {
@@ -67,11 +67,13 @@ bool WriteSharedThumb(const QString& path, qint64 mtime, const SharedThumb& thum
   // The cache may show what the user's photos are: only the user reads it.
   QFile::setPermissions(folder,
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  QSaveFile file(target);
-  if (!file.open(QIODevice::WriteOnly)) {
+  // Written beside its place and renamed over it, so a reader never sees half a thumbnail. No
+  // fsync: the cache can be remade, and a thumbnail cut short by a crash does not decode and is
+  // made again.
+  QTemporaryFile file(folder + QStringLiteral("/.fenk-XXXXXX.png"));
+  if (!file.open()) {
     return false;
   }
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   // The keys go on the image, not the writer: the writer's text would be split at the colons.
   QImage image = thumb.image;
   image.setText(kUriKey, QString::fromLatin1(ThumbUri(path)));
@@ -82,11 +84,16 @@ bool WriteSharedThumb(const QString& path, qint64 mtime, const SharedThumb& thum
   QImageWriter writer(&file, "png");
   // Light compression: the cache is written while the user waits for the tiles.
   writer.setQuality(80);
-  if (!writer.write(image)) {
-    file.cancelWriting();
+  if (!writer.write(image) || !file.flush()) {
     return false;
   }
-  return file.commit();
+  file.close();
+  if (::rename(QFile::encodeName(file.fileName()).constData(),
+               QFile::encodeName(target).constData()) != 0) {
+    return false;  // the temporary file is removed with `file`
+  }
+  file.setAutoRemove(false);
+  return true;
 }
 
 }  // namespace fenk
