@@ -4,6 +4,7 @@
 #include <QPixmapCache>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -46,7 +47,11 @@ struct CFenkView::TileWork {
   std::vector<FileDesc> files;  // the album's files, copied by the loader before any plan
   std::deque<int> queue;
   bool planned = false;  // the window thread has planned once since the rows arrived
-  bool active = true;    // a loader thread runs for this album
+  std::array<bool, kTileLanes> running{true};  // which lanes have a loader thread at work
+
+  bool AnyRunning() const {
+    return std::find(running.begin(), running.end(), true) != running.end();
+  }
 };
 
 CFenkView::CFenkView(CFenkDoc* document, QWidget* parent)
@@ -113,7 +118,7 @@ bool CFenkView::ShowAlbumFolder(const QString& folder) {
   m_work = std::make_shared<TileWork>();
   m_bStopped = false;
   m_state = LoaderState::Scanning;
-  m_hThread = std::jthread([this, request = m_request, work = m_work](std::stop_token stop) {
+  m_hThreads[0] = std::jthread([this, request = m_request, work = m_work](std::stop_token stop) {
     AlbumLoadThread(stop, request, work);
   });
   return true;
@@ -122,16 +127,23 @@ bool CFenkView::ShowAlbumFolder(const QString& folder) {
 bool CFenkView::StopThumbLoader() {
   m_bStopped = true;
   m_replanTimer.stop();
-  if (!m_hThread.joinable()) {
+  if (std::none_of(m_hThreads.begin(), m_hThreads.end(),
+                   [](const std::jthread& thread) { return thread.joinable(); })) {
     return true;
   }
   LoaderState running = m_state.load();
   while (running != LoaderState::Idle &&
          !m_state.compare_exchange_weak(running, LoaderState::Stopping)) {
   }
-  m_hThread.request_stop();
-  m_hThread.join();
-  m_hThread = std::jthread();
+  for (std::jthread& thread : m_hThreads) {
+    thread.request_stop();
+  }
+  for (std::jthread& thread : m_hThreads) {
+    if (thread.joinable()) {
+      thread.join();
+    }
+    thread = std::jthread();
+  }
   m_state = LoaderState::Idle;
   return true;
 }
@@ -143,18 +155,21 @@ void CFenkView::AlbumLoadThread(std::stop_token stop, const LoadRequest& request
     LoaderState scanning = LoaderState::Scanning;
     m_state.compare_exchange_strong(scanning, LoaderState::Loading);
     _loadAlbumThumb(stop, request, *work);
-    TileLoop(stop, request, *work);
+    TileLoop(stop, request, *work, 0);
+    if (stop.stop_requested()) {
+      LoaderEnded(request.generation);  // a stopped album ends here
+    }
   } else {
     std::lock_guard guard(work->lock);
-    work->active = false;
+    work->running[0] = false;
+    LoaderEnded(request.generation);
   }
-  LoaderEnded(request.generation);
 }
 
 void CFenkView::LoaderEnded(quint64 generation) {
   QMetaObject::invokeMethod(
       this, [this, generation] { ReceiveEnd(generation); }, Qt::QueuedConnection);
-  // The loader's last step: from here on a new album may start at once.
+  // The last loader's last step: from here on a new album may start at once.
   LoaderState current = m_state.load();
   while (current != LoaderState::Stopping &&
          !m_state.compare_exchange_weak(current, LoaderState::Idle)) {
@@ -209,7 +224,8 @@ void CFenkView::_loadAlbumThumb(std::stop_token stop, const LoadRequest& request
       Qt::QueuedConnection);
 }
 
-void CFenkView::TileLoop(std::stop_token stop, const LoadRequest& request, TileWork& work) {
+void CFenkView::TileLoop(std::stop_token stop, const LoadRequest& request, TileWork& work,
+                         size_t lane) {
   while (!stop.stop_requested()) {
     int row = -1;
     {
@@ -218,7 +234,11 @@ void CFenkView::TileLoop(std::stop_token stop, const LoadRequest& request, TileW
         return;
       }
       if (work.queue.empty()) {
-        work.active = false;
+        // Under the lock, so a plan made now either sees this lane running or starts it again.
+        work.running[lane] = false;
+        if (!work.AnyRunning()) {
+          LoaderEnded(request.generation);
+        }
         return;
       }
       row = work.queue.front();
@@ -282,29 +302,33 @@ void CFenkView::Replan() {
   for (int row : plan.drop) {
     m_imgThumbs.DropTile(row);
   }
-  bool start = false;
+  // A lane that ran out of work starts again while the plan holds more rows than lanes at work.
+  std::vector<size_t> start;
   {
     std::lock_guard guard(m_work->lock);
     m_work->queue.assign(plan.make.begin(), plan.make.end());
-    if (!m_work->active && !m_work->queue.empty()) {
-      m_work->active = true;
-      m_work->planned = true;
-      start = true;
+    size_t busy = size_t(std::count(m_work->running.begin(), m_work->running.end(), true));
+    for (size_t lane = 0; lane < kTileLanes && busy < m_work->queue.size(); ++lane) {
+      if (!m_work->running[lane]) {
+        m_work->running[lane] = true;
+        m_work->planned = true;
+        m_state = LoaderState::Loading;
+        start.push_back(lane);
+        ++busy;
+      }
     }
   }
   m_work->wake.notify_all();
-  if (!start) {
-    return;
+  for (size_t lane : start) {
+    // The lane's last loader has ended or is ending: its last steps wait for nothing.
+    if (m_hThreads[lane].joinable()) {
+      m_hThreads[lane].join();
+    }
+    m_hThreads[lane] =
+        std::jthread([this, request = m_request, work = m_work, lane](std::stop_token stop) {
+          TileLoop(stop, request, *work, lane);
+        });
   }
-  // The loader that ran out of work has ended or is ending: its last steps wait for nothing.
-  if (m_hThread.joinable()) {
-    m_hThread.join();
-  }
-  m_state = LoaderState::Loading;
-  m_hThread = std::jthread([this, request = m_request, work = m_work](std::stop_token stop) {
-    TileLoop(stop, request, *work);
-    LoaderEnded(request.generation);
-  });
 }
 
 void CFenkView::OnNMDblclk(const QModelIndex& index) {

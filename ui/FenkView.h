@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QString>
 #include <QTimer>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <stop_token>
@@ -69,7 +70,8 @@ class CFenkView : public QListView {
   void AlbumLoadThread(std::stop_token stop, const LoadRequest& request,
                        std::shared_ptr<TileWork> work);
   void _loadAlbumThumb(std::stop_token stop, const LoadRequest& request, TileWork& work);
-  void TileLoop(std::stop_token stop, const LoadRequest& request, TileWork& work);
+  // Makes planned tiles until none is left; lane 0 is the album loader itself.
+  void TileLoop(std::stop_token stop, const LoadRequest& request, TileWork& work, size_t lane);
   void LoaderEnded(quint64 generation);
   void ReceiveRows(quint64 generation, std::vector<ThumbItem> rows);
   void ReceiveTile(quint64 generation, int row, ThumbItem made);
@@ -92,8 +94,10 @@ class CFenkView : public QListView {
   // Tiles of an album no longer shown may still be queued; they carry an older generation.
   quint64 m_nGeneration = 0;
   UrlOpener m_fnOpenUrl;
-  // Last member: destroyed first, so a loader never outlives what it uses.
-  std::jthread m_hThread;
+  // Last member: destroyed first, so a loader never outlives what it uses. Lane 0 scans the
+  // folder and makes tiles; the other lanes help make tiles while there are enough to share.
+  static constexpr size_t kTileLanes = 2;
+  std::array<std::jthread, kTileLanes> m_hThreads;
 };
 
 }  // namespace fenk
