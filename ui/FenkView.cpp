@@ -1,22 +1,26 @@
 #include "ui/FenkView.h"
 
 #include <QCloseEvent>
+#include <QPixmapCache>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <chrono>
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 
 #include "platform/Trace.h"
 #include "ui/FenkDoc.h"
 #include "ui/Pictures.h"
 #include "ui/ThumbTile.h"
+#include "ui/TileMaker.h"
+#include "ui/TilePlan.h"
 
 namespace fenk {
 namespace {
 
-// Tiles travel to the window thread a few at a time: often enough that they appear as they are
-// made, seldom enough that the list does not relayout for every single one.
-constexpr size_t kBatchTiles = 8;
-constexpr auto kBatchInterval = std::chrono::milliseconds(100);
+// How long a burst of scroll steps is gathered before the tiles are planned again.
+constexpr int kReplanDelayMs = 30;
 
 // Room for the caption under each tile.
 constexpr int kGridWidth = kTileWidth + 22;
@@ -34,36 +38,20 @@ class CThumbDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-// Collects the loader's tiles and hands them to the view in batches.
-class CFenkView::TileBatcher {
- public:
-  TileBatcher(CFenkView& view, quint64 generation) : m_view(view), m_generation(generation) {}
+// The rows the loader is asked to make, shared by the window thread (which plans them) and the
+// loader (which takes them one at a time). A new plan replaces the old one, so rows scrolled past
+// are never made for nothing.
+struct CFenkView::TileWork {
+  std::mutex lock;
+  std::condition_variable_any wake;
+  std::vector<FileDesc> files;  // the album's files, copied by the loader before any plan
+  std::deque<int> queue;
+  bool planned = false;  // the window thread has planned once since the rows arrived
+  std::array<bool, kTileLanes> running{true};  // which lanes have a loader thread at work
 
-  void SetReserve(size_t count) { m_reserve = count; }
-
-  void Add(ThumbItem item) {
-    m_batch.push_back(std::move(item));
-    const auto now = std::chrono::steady_clock::now();
-    if (m_batch.size() >= kBatchTiles || now - m_lastPost >= kBatchInterval) {
-      Post(false);
-    }
+  bool AnyRunning() const {
+    return std::find(running.begin(), running.end(), true) != running.end();
   }
-
-  void Finish() { Post(true); }
-
- private:
-  void Post(bool last) {
-    m_view.PostTiles(m_generation, std::move(m_batch), m_reserve, last);
-    m_batch.clear();
-    m_reserve = 0;
-    m_lastPost = std::chrono::steady_clock::now();
-  }
-
-  CFenkView& m_view;
-  const quint64 m_generation;
-  std::vector<ThumbItem> m_batch;
-  size_t m_reserve = 0;
-  std::chrono::steady_clock::time_point m_lastPost = std::chrono::steady_clock::now();
 };
 
 CFenkView::CFenkView(CFenkDoc* document, QWidget* parent)
@@ -84,6 +72,17 @@ CFenkView::CFenkView(CFenkDoc* document, QWidget* parent)
   setTextElideMode(Qt::ElideRight);
   setItemDelegate(new CThumbDelegate(this));
   connect(this, &QAbstractItemView::doubleClicked, this, &CFenkView::OnNMDblclk);
+  QPixmapCache::setCacheLimit(kPixmapBudgetKiB);
+  m_replanTimer.setSingleShot(true);
+  m_replanTimer.setInterval(kReplanDelayMs);
+  connect(&m_replanTimer, &QTimer::timeout, this, &CFenkView::Replan);
+  auto schedule = [this] {
+    if (!m_replanTimer.isActive()) {
+      m_replanTimer.start();
+    }
+  };
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, schedule);
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, schedule);
 }
 
 CFenkView::~CFenkView() { StopThumbLoader(); }
@@ -91,6 +90,20 @@ CFenkView::~CFenkView() { StopThumbLoader(); }
 void CFenkView::closeEvent(QCloseEvent* event) {
   StopThumbLoader();
   QListView::closeEvent(event);
+}
+
+void CFenkView::resizeEvent(QResizeEvent* event) {
+  QListView::resizeEvent(event);
+  if (!m_replanTimer.isActive()) {
+    m_replanTimer.start();
+  }
+}
+
+void CFenkView::showEvent(QShowEvent* event) {
+  QListView::showEvent(event);
+  if (!m_replanTimer.isActive()) {
+    m_replanTimer.start();
+  }
 }
 
 bool CFenkView::ShowAlbumFolder(const QString& folder) {
@@ -101,53 +114,78 @@ bool CFenkView::ShowAlbumFolder(const QString& folder) {
   m_strFolder = folder;
   ++m_nGeneration;
   m_imgThumbs.Clear();
-  LoadRequest request{folder, m_nGeneration, palette().color(QPalette::Shadow), m_imgFallback};
+  m_request = {folder, m_nGeneration, palette().color(QPalette::Shadow), m_imgFallback};
+  m_work = std::make_shared<TileWork>();
+  m_bStopped = false;
   m_state = LoaderState::Scanning;
-  m_hThread = std::jthread([this, request = std::move(request)](std::stop_token stop) {
-    AlbumLoadThread(stop, request);
+  m_hThreads[0] = std::jthread([this, request = m_request, work = m_work](std::stop_token stop) {
+    AlbumLoadThread(stop, request, work);
   });
   return true;
 }
 
 bool CFenkView::StopThumbLoader() {
-  if (!m_hThread.joinable()) {
+  m_bStopped = true;
+  m_replanTimer.stop();
+  if (std::none_of(m_hThreads.begin(), m_hThreads.end(),
+                   [](const std::jthread& thread) { return thread.joinable(); })) {
     return true;
   }
   LoaderState running = m_state.load();
   while (running != LoaderState::Idle &&
          !m_state.compare_exchange_weak(running, LoaderState::Stopping)) {
   }
-  m_hThread.request_stop();
-  m_hThread.join();
-  m_hThread = std::jthread();
+  for (std::jthread& thread : m_hThreads) {
+    thread.request_stop();
+  }
+  for (std::jthread& thread : m_hThreads) {
+    if (thread.joinable()) {
+      thread.join();
+    }
+    thread = std::jthread();
+  }
   m_state = LoaderState::Idle;
   return true;
 }
 
-void CFenkView::AlbumLoadThread(std::stop_token stop, const LoadRequest& request) {
+void CFenkView::AlbumLoadThread(std::stop_token stop, const LoadRequest& request,
+                                std::shared_ptr<TileWork> work) {
   if (m_pDocument != nullptr) {
     m_pDocument->SelectFolder(request.folder);
     LoaderState scanning = LoaderState::Scanning;
     m_state.compare_exchange_strong(scanning, LoaderState::Loading);
-    _loadAlbumThumb(stop, request);
+    _loadAlbumThumb(stop, request, *work);
+    TileLoop(stop, request, *work, 0);
+    if (stop.stop_requested()) {
+      LoaderEnded(request.generation);  // a stopped album ends here
+    }
   } else {
-    PostTiles(request.generation, {}, 0, true);
+    std::lock_guard guard(work->lock);
+    work->running[0] = false;
+    LoaderEnded(request.generation);
   }
-  // The loader's last step: from here on a new album may start at once.
+}
+
+void CFenkView::LoaderEnded(quint64 generation) {
+  QMetaObject::invokeMethod(
+      this, [this, generation] { ReceiveEnd(generation); }, Qt::QueuedConnection);
+  // The last loader's last step: from here on a new album may start at once.
   LoaderState current = m_state.load();
   while (current != LoaderState::Stopping &&
          !m_state.compare_exchange_weak(current, LoaderState::Idle)) {
   }
 }
 
-void CFenkView::_loadAlbumThumb(std::stop_token stop, const LoadRequest& request) {
+void CFenkView::_loadAlbumThumb(std::stop_token stop, const LoadRequest& request, TileWork& work) {
+  // The walk copies the list under the lock, one step at a time, so a double click never waits
+  // for it; the tiles are made afterwards, in the order the window thread asks for.
   std::mutex& lock = m_pDocument->Lock();
   const std::vector<FileDesc>& files = m_pDocument->FilesLocked();
-  TileBatcher batcher(*this, request.generation);
+  std::vector<FileDesc> walked;
   {
     std::lock_guard guard(lock);
     Trace("CFenkView::_loadAlbumThumb | m_vectFileDesc.size\n");
-    batcher.SetReserve(files.size());
+    walked.reserve(files.size());
   }
   {
     std::lock_guard guard(lock);
@@ -157,7 +195,6 @@ void CFenkView::_loadAlbumThumb(std::stop_token stop, const LoadRequest& request
     if (stop.stop_requested()) {
       break;
     }
-    FileDesc entry;
     {
       std::lock_guard guard(lock);
       Trace("CFenkView::_loadAlbumThumb | m_vectFileDesc.empty\n");
@@ -169,43 +206,128 @@ void CFenkView::_loadAlbumThumb(std::stop_token stop, const LoadRequest& request
         break;
       }
       Trace("CFenkView::_loadAlbumThumb | m_vectFileDesc.empty\n");
-      entry = files[i];
-    }
-    // Decoded without the lock, so a double click never waits for a photo.
-    const TilePicture picture = LoadTilePicture(entry.strPath, request.fallback);
-    QImage tile = DrawTile(picture, request.shadowBase).convertToFormat(QImage::Format_RGB888);
-    batcher.Add({entry.strName, std::move(tile), picture.failed});
-    if (stop.stop_requested()) {
-      break;
+      walked.push_back(files[i]);
     }
     std::lock_guard guard(lock);
     Trace("CFenkView::_loadAlbumThumb | m_vectFileDesc.empty\n");
   }
-  batcher.Finish();
-}
-
-void CFenkView::PostTiles(quint64 generation, std::vector<ThumbItem> batch, size_t reserve,
-                          bool last) {
-  auto tiles = std::make_shared<std::vector<ThumbItem>>(std::move(batch));
+  std::vector<ThumbItem> rows;
+  rows.reserve(walked.size());
+  for (const FileDesc& file : walked) {
+    rows.push_back({file.strName, QImage(), false, QString()});
+  }
+  work.files = std::move(walked);
+  auto shared = std::make_shared<std::vector<ThumbItem>>(std::move(rows));
+  const quint64 generation = request.generation;
   QMetaObject::invokeMethod(
-      this,
-      [this, generation, tiles, reserve, last] {
-        ReceiveTiles(generation, std::move(*tiles), reserve, last);
-      },
+      this, [this, generation, shared] { ReceiveRows(generation, std::move(*shared)); },
       Qt::QueuedConnection);
 }
 
-void CFenkView::ReceiveTiles(quint64 generation, std::vector<ThumbItem> batch, size_t reserve,
-                             bool last) {
+void CFenkView::TileLoop(std::stop_token stop, const LoadRequest& request, TileWork& work,
+                         size_t lane) {
+  while (!stop.stop_requested()) {
+    int row = -1;
+    {
+      std::unique_lock guard(work.lock);
+      if (!work.wake.wait(guard, stop, [&work] { return work.planned; })) {
+        return;
+      }
+      if (work.queue.empty()) {
+        // Under the lock, so a plan made now either sees this lane running or starts it again.
+        work.running[lane] = false;
+        if (!work.AnyRunning()) {
+          LoaderEnded(request.generation);
+        }
+        return;
+      }
+      row = work.queue.front();
+      work.queue.pop_front();
+    }
+    if (row < 0 || size_t(row) >= work.files.size()) {
+      continue;
+    }
+    MadeTile made = MakeTile(work.files[size_t(row)].strPath, request.fallback, request.shadowBase);
+    auto item = std::make_shared<ThumbItem>(
+        ThumbItem{QString(), std::move(made.tile), made.failed, std::move(made.key)});
+    const quint64 generation = request.generation;
+    QMetaObject::invokeMethod(
+        this, [this, generation, row, item] { ReceiveTile(generation, row, std::move(*item)); },
+        Qt::QueuedConnection);
+  }
+}
+
+void CFenkView::ReceiveRows(quint64 generation, std::vector<ThumbItem> rows) {
   if (generation != m_nGeneration) {
     return;
   }
-  if (reserve > 0) {
-    m_imgThumbs.Reserve(reserve);
+  m_imgThumbs.Append(std::move(rows));
+  // The first screen is planned at once; the loader waits for it.
+  Replan();
+  if (m_work) {
+    std::lock_guard guard(m_work->lock);
+    m_work->planned = true;
   }
-  m_imgThumbs.Append(std::move(batch));
-  if (last) {
+  if (m_work) {
+    m_work->wake.notify_all();
+  }
+}
+
+void CFenkView::ReceiveTile(quint64 generation, int row, ThumbItem made) {
+  if (generation != m_nGeneration) {
+    return;
+  }
+  m_imgThumbs.SetTile(row, std::move(made.tile), made.failed, std::move(made.key));
+}
+
+void CFenkView::ReceiveEnd(quint64 generation) {
+  if (generation == m_nGeneration) {
     emit albumLoaded();
+  }
+}
+
+void CFenkView::Replan() {
+  if (m_bStopped || !m_work) {
+    return;
+  }
+  TileGrid grid;
+  grid.rows = m_imgThumbs.rowCount();
+  grid.cell = gridSize();
+  // Before the view is first shown its viewport has no size yet; the widget's own stands in.
+  grid.viewport = isVisible() ? viewport()->size() : size();
+  grid.scrollY = verticalScrollBar()->value();
+  const std::vector<int> tiled(m_imgThumbs.TiledRows().begin(), m_imgThumbs.TiledRows().end());
+  const TilePlan plan = PlanTiles(
+      grid, [this](int row) { return m_imgThumbs.HasTile(row); }, tiled);
+  for (int row : plan.drop) {
+    m_imgThumbs.DropTile(row);
+  }
+  // A lane that ran out of work starts again while the plan holds more rows than lanes at work.
+  std::vector<size_t> start;
+  {
+    std::lock_guard guard(m_work->lock);
+    m_work->queue.assign(plan.make.begin(), plan.make.end());
+    size_t busy = size_t(std::count(m_work->running.begin(), m_work->running.end(), true));
+    for (size_t lane = 0; lane < kTileLanes && busy < m_work->queue.size(); ++lane) {
+      if (!m_work->running[lane]) {
+        m_work->running[lane] = true;
+        m_work->planned = true;
+        m_state = LoaderState::Loading;
+        start.push_back(lane);
+        ++busy;
+      }
+    }
+  }
+  m_work->wake.notify_all();
+  for (size_t lane : start) {
+    // The lane's last loader has ended or is ending: its last steps wait for nothing.
+    if (m_hThreads[lane].joinable()) {
+      m_hThreads[lane].join();
+    }
+    m_hThreads[lane] =
+        std::jthread([this, request = m_request, work = m_work, lane](std::stop_token stop) {
+          TileLoop(stop, request, *work, lane);
+        });
   }
 }
 

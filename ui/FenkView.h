@@ -1,12 +1,16 @@
 // The main view: the photos of one album folder as a grid of 162 x 142 thumbnails captioned with
 // their file names. One album loader thread at a time scans the folder through the document and
-// makes the tiles; the window thread only starts and stops it and takes the finished tiles.
+// makes the tiles; the window thread starts and stops it, takes the finished tiles, and tells it
+// which rows to make next: those in view first, then outward, planned again as the list scrolls.
+// Tiles far from the viewport are dropped, so memory stays bounded at any album size.
 #pragma once
 
 #include <QColor>
 #include <QImage>
 #include <QListView>
 #include <QString>
+#include <QTimer>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <stop_token>
@@ -46,11 +50,13 @@ class CFenkView : public QListView {
   void SetUrlOpener(UrlOpener opener) { m_fnOpenUrl = std::move(opener); }
 
  signals:
-  // Window thread: the last tile of the shown album is in the list, or its loader stopped.
+  // Window thread: every tile wanted where the list stands is in it, or its loader stopped.
   void albumLoaded();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct LoadRequest {
@@ -59,24 +65,39 @@ class CFenkView : public QListView {
     QColor shadowBase;
     QImage fallback;
   };
-  class TileBatcher;
+  struct TileWork;
 
-  void AlbumLoadThread(std::stop_token stop, const LoadRequest& request);
-  void _loadAlbumThumb(std::stop_token stop, const LoadRequest& request);
-  void PostTiles(quint64 generation, std::vector<ThumbItem> batch, size_t reserve, bool last);
-  void ReceiveTiles(quint64 generation, std::vector<ThumbItem> batch, size_t reserve, bool last);
+  void AlbumLoadThread(std::stop_token stop, const LoadRequest& request,
+                       std::shared_ptr<TileWork> work);
+  void _loadAlbumThumb(std::stop_token stop, const LoadRequest& request, TileWork& work);
+  // Makes planned tiles until none is left; lane 0 is the album loader itself.
+  void TileLoop(std::stop_token stop, const LoadRequest& request, TileWork& work, size_t lane);
+  void LoaderEnded(quint64 generation);
+  void ReceiveRows(quint64 generation, std::vector<ThumbItem> rows);
+  void ReceiveTile(quint64 generation, int row, ThumbItem made);
+  void ReceiveEnd(quint64 generation);
+  // Window thread: what is in view now decides which tiles are made next and which are dropped.
+  void Replan();
   void OnNMDblclk(const QModelIndex& index);
 
   CFenkDoc* const m_pDocument;
   CThumbModel m_imgThumbs;
   QString m_strFolder;
   QImage m_imgFallback;
+  LoadRequest m_request;
+  std::shared_ptr<TileWork> m_work;
+  // Set by StopThumbLoader: scrolling starts no loader until the next album is shown.
+  bool m_bStopped = true;
+  // Scrolling and resizing start it; a burst of them is planned once.
+  QTimer m_replanTimer;
   std::atomic<LoaderState> m_state{LoaderState::Idle};
   // Tiles of an album no longer shown may still be queued; they carry an older generation.
   quint64 m_nGeneration = 0;
   UrlOpener m_fnOpenUrl;
-  // Last member: destroyed first, so a loader never outlives what it uses.
-  std::jthread m_hThread;
+  // Last member: destroyed first, so a loader never outlives what it uses. Lane 0 scans the
+  // folder and makes tiles; the other lanes help make tiles while there are enough to share.
+  static constexpr size_t kTileLanes = 2;
+  std::array<std::jthread, kTileLanes> m_hThreads;
 };
 
 }  // namespace fenk

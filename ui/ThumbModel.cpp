@@ -1,8 +1,23 @@
 #include "ui/ThumbModel.h"
 
+#include <QPixmapCache>
+
 #include "ui/ShownText.h"
+#include "ui/ThumbTile.h"
 
 namespace fenk {
+namespace {
+
+const QPixmap& BlankTile() {
+  static const QPixmap blank = [] {
+    QPixmap pixmap(kTileWidth, kTileHeight);
+    pixmap.fill(Qt::white);
+    return pixmap;
+  }();
+  return blank;
+}
+
+}  // namespace
 
 int CThumbModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(m_vectItems.size());
@@ -17,8 +32,20 @@ QVariant CThumbModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
       return Shown(item.name);
-    case Qt::DecorationRole:
-      return item.tile;
+    case Qt::DecorationRole: {
+      if (item.tile.isNull()) {
+        QPixmap cached;
+        return !item.key.isEmpty() && QPixmapCache::find(item.key, &cached) ? cached : BlankTile();
+      }
+      QPixmap pixmap;
+      if (item.key.isEmpty() || !QPixmapCache::find(item.key, &pixmap)) {
+        pixmap = QPixmap::fromImage(item.tile);
+        if (!item.key.isEmpty()) {
+          QPixmapCache::insert(item.key, pixmap);
+        }
+      }
+      return pixmap;
+    }
     case FailedRole:
       return item.failed;
     default:
@@ -33,6 +60,7 @@ void CThumbModel::Clear() {
   beginResetModel();
   m_vectItems.clear();
   m_vectItems.shrink_to_fit();
+  m_tiledRows.clear();
   endResetModel();
 }
 
@@ -43,9 +71,40 @@ void CThumbModel::Append(std::vector<ThumbItem> items) {
   const int first = rowCount();
   beginInsertRows(QModelIndex(), first, first + int(items.size()) - 1);
   for (ThumbItem& item : items) {
+    if (!item.tile.isNull()) {
+      m_tiledRows.insert(int(m_vectItems.size()));
+    }
     m_vectItems.push_back(std::move(item));
   }
   endInsertRows();
+}
+
+void CThumbModel::SetTile(int row, QImage tile, bool failed, QString key) {
+  if (row < 0 || row >= rowCount()) {
+    return;
+  }
+  ThumbItem& item = m_vectItems[size_t(row)];
+  if (!key.isEmpty()) {
+    QPixmapCache::remove(key);
+  }
+  item.tile = std::move(tile);
+  item.failed = failed;
+  item.key = std::move(key);
+  if (item.tile.isNull()) {
+    m_tiledRows.erase(row);
+  } else {
+    m_tiledRows.insert(row);
+  }
+  const QModelIndex changed = index(row);
+  emit dataChanged(changed, changed, {Qt::DecorationRole, FailedRole});
+}
+
+void CThumbModel::DropTile(int row) {
+  if (row < 0 || row >= rowCount() || !HasTile(row)) {
+    return;
+  }
+  m_vectItems[size_t(row)].tile = QImage();
+  m_tiledRows.erase(row);
 }
 
 }  // namespace fenk

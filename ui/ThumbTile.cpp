@@ -1,5 +1,6 @@
 #include "ui/ThumbTile.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <algorithm>
@@ -21,7 +22,29 @@ void FrameRect(QPainter& painter, int left, int top, int right, int bottom, cons
   painter.fillRect(right - 1, top, 1, bottom - top, colour);
 }
 
-TilePicture Fallback(const QImage& fallback) {
+}  // namespace
+
+// The decoder fills what is missing from a cut-off JPEG with grey and calls it a success; a JPEG
+// is whole when its end marker is there. Compressed data never holds that marker (its 0xFF
+// bytes are followed by 0x00 or a restart marker), so it is looked for in the file's tail only,
+// which lets data that some cameras append after the end pass.
+bool IsCutOffJpeg(const QString& path) {
+  constexpr qint64 kTail = 64 * 1024;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return true;
+  }
+  if (!file.peek(2).startsWith(QByteArrayLiteral("\xFF\xD8"))) {
+    return false;  // not a JPEG at all
+  }
+  const qint64 size = file.size();
+  if (size > kTail && !file.seek(size - kTail)) {
+    return true;
+  }
+  return !file.read(kTail).contains(QByteArrayLiteral("\xFF\xD9"));
+}
+
+TilePicture FallbackPicture(const QImage& fallback) {
   TilePicture picture;
   picture.failed = true;
   if (!fallback.isNull()) {
@@ -31,7 +54,15 @@ TilePicture Fallback(const QImage& fallback) {
   return picture;
 }
 
-}  // namespace
+TilePicture FitToTile(const QImage& image, QSize original) {
+  const QRect rect = TileGeometry(uint32_t(std::max(original.width(), 1)),
+                                  uint32_t(std::max(original.height(), 1)));
+  const QSize target(std::max(rect.width(), 1), std::max(rect.height(), 1));
+  if (image.size() == target) {
+    return {image, rect, false};
+  }
+  return {image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), rect, false};
+}
 
 QRect TileGeometry(uint32_t width, uint32_t height) {
   const float w = float(width);
@@ -66,7 +97,7 @@ TilePicture LoadTilePicture(const QString& path, const QImage& fallback) {
     // The format cannot tell its size before decoding: decode whole, then scale.
     QImage whole = reader.read();
     if (whole.isNull()) {
-      return Fallback(fallback);
+      return FallbackPicture(fallback);
     }
     const QRect rect = TileGeometry(uint32_t(whole.width()), uint32_t(whole.height()));
     const QSize target(std::max(rect.width(), 1), std::max(rect.height(), 1));
@@ -75,8 +106,8 @@ TilePicture LoadTilePicture(const QString& path, const QImage& fallback) {
   const QRect rect = TileGeometry(uint32_t(size.width()), uint32_t(size.height()));
   reader.setScaledSize(QSize(std::max(rect.width(), 1), std::max(rect.height(), 1)));
   QImage scaled = reader.read();
-  if (scaled.isNull()) {
-    return Fallback(fallback);
+  if (scaled.isNull() || IsCutOffJpeg(path)) {
+    return FallbackPicture(fallback);
   }
   return {std::move(scaled), rect, false};
 }

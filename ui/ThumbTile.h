@@ -38,6 +38,14 @@ struct TilePicture {
 // never held. When it does not decode, the fallback picture takes its place.
 TilePicture LoadTilePicture(const QString& path, const QImage& fallback);
 
+// The fallback picture placed in a tile, for a file that does not decode.
+TilePicture FallbackPicture(const QImage& fallback);
+// A picture of a photo of `original` size (any smaller copy of it, scaled here) for its tile.
+TilePicture FitToTile(const QImage& image, QSize original);
+// True for a JPEG whose end is missing (false for any other file), which the decoder would fill
+// with grey.
+bool IsCutOffJpeg(const QString& path);
+
 // Draws the 162 x 142 tile: white, then for a photo that decoded a two-line shadow right and
 // below, the picture, and a one-pixel silver frame around it.
 QImage DrawTile(const TilePicture& picture, QColor shadowBase);

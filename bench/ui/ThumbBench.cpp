@@ -191,6 +191,8 @@ BENCHMARK(BM_ViewMemory2000Photos)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Tiles are stored in the desktop's thumbnail cache: this run's own, in its scratch folder.
+  ::setenv("XDG_CACHE_HOME", (Scratch().path() + "/cache").toLocal8Bit().constData(), 1);
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

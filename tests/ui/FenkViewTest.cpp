@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -25,6 +27,8 @@ struct Albums {
   QString large;     // enough large photos that loading takes a while
   QString small;     // two small photos
   QString noPhotos;  // files, but none accepted
+  QString broken;    // a truncated JPEG and a text file named .jpg among photos
+  QString many;      // many screens of small photos
 };
 
 const Albums& TestAlbums() {
@@ -45,6 +49,22 @@ const Albums& TestAlbums() {
     test::WritePhoto(a.small + "/two.gif", 64, 48, Qt::blue);
     a.noPhotos = QPath(test::MakeTempDir("no-photos"));
     test::WriteFile((a.noPhotos + "/readme.txt").toStdString(), "text");
+    a.broken = QPath(test::MakeTempDir("broken"));
+    test::WritePhoto(a.broken + "/before.jpg", 400, 300);
+    test::WritePhoto(a.broken + "/whole.jpg", 640, 480);
+    {
+      QFile whole(a.broken + "/whole.jpg");
+      EXPECT_TRUE(whole.open(QIODevice::ReadOnly));
+      const QByteArray bytes = whole.readAll();
+      test::WriteFile((a.broken + "/truncated.jpg").toStdString(),
+                      bytes.left(bytes.size() / 2).toStdString());
+    }
+    test::WriteFile((a.broken + "/not-a-photo.jpg").toStdString(), "GIF89a but only text after");
+    test::WritePhoto(a.broken + "/after.png", 300, 400);
+    a.many = QPath(test::MakeTempDir("many"));
+    for (int i = 0; i < 240; ++i) {
+      test::WritePhoto(a.many + QString("/p%1.jpg").arg(i, 3, 10, QChar('0')), 48, 36);
+    }
     return a;
   }();
   return albums;
@@ -192,6 +212,66 @@ TEST_F(FenkViewTest, TheLoaderTracesEachLockedStep) {
                                                empty, end, empty, empty,        // first photo
                                                empty, end, empty, empty,        // second photo
                                                empty, end}));                   // the end found
+}
+
+TEST_F(FenkViewTest, ABrokenOrTruncatedPhotoGetsTheFallbackAndTheLoaderGoesOn) {
+  ASSERT_TRUE(test::ShowAndWait(m_view, TestAlbums().broken));
+  ASSERT_THAT(RowNames(), ElementsAreArray(DocNames()));
+  ASSERT_EQ(RowNames().size(), 5u);
+  const QImage expected = DrawTile({ErrorPicture(), QRect(0, 0, 160, 140), true},
+                                   m_view.palette().color(QPalette::Shadow))
+                              .convertToFormat(QImage::Format_RGB32);
+  for (int row = 0; row < m_view.Thumbs().rowCount(); ++row) {
+    const ThumbItem& item = m_view.Thumbs().Item(row);
+    const bool broken = item.name == "truncated.jpg" || item.name == "not-a-photo.jpg";
+    ASSERT_FALSE(item.tile.isNull()) << item.name.toStdString();
+    EXPECT_EQ(item.failed, broken) << item.name.toStdString();
+    EXPECT_EQ(item.tile.convertToFormat(QImage::Format_RGB32) == expected, broken)
+        << item.name.toStdString();
+    EXPECT_EQ(m_view.Thumbs().data(m_view.Thumbs().index(row), Qt::DisplayRole).toString(),
+              item.name);
+  }
+}
+
+// The rows whose items are on screen now.
+std::vector<int> RowsInView(const CFenkView& view) {
+  std::vector<int> rows;
+  for (int row = 0; row < view.Thumbs().rowCount(); ++row) {
+    if (view.visualRect(view.model()->index(row, 0)).intersects(view.viewport()->rect())) {
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+TEST_F(FenkViewTest, TilesAreMadeWhereTheListIsScrolledAndDroppedFarFromIt) {
+  m_view.show();
+  ASSERT_TRUE(test::ShowAndWait(m_view, TestAlbums().many));
+  const CThumbModel& thumbs = m_view.Thumbs();
+  ASSERT_EQ(thumbs.rowCount(), 240);
+  auto allInViewMade = [&] {
+    const std::vector<int> rows = RowsInView(m_view);
+    return !rows.empty() &&
+           std::all_of(rows.begin(), rows.end(), [&](int row) { return thumbs.HasTile(row); });
+  };
+  EXPECT_TRUE(test::WaitUntil(allInViewMade));
+  EXPECT_FALSE(thumbs.HasTile(239));  // many screens below
+
+  QScrollBar* bar = m_view.verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 8 * m_view.viewport()->height());
+  // A burst of scroll steps down to the end.
+  for (int step = 1; step <= 10; ++step) {
+    bar->setValue(bar->maximum() * step / 10);
+  }
+  EXPECT_TRUE(test::WaitUntil([&] { return allInViewMade() && thumbs.HasTile(239); }));
+  EXPECT_TRUE(test::WaitUntil([&] { return !thumbs.HasTile(0); }));  // far above: dropped
+  // What is held stays within two screens either way of the viewport.
+  const int screenRows = int(RowsInView(m_view).size());
+  EXPECT_LE(int(thumbs.TiledRows().size()), 6 * screenRows);
+
+  bar->setValue(0);  // back at the top: remade
+  EXPECT_TRUE(test::WaitUntil([&] { return allInViewMade() && thumbs.HasTile(0); }));
+  EXPECT_FALSE(thumbs.HasTile(239));
 }
 
 TEST(FenkViewLifetimeTest, ClosingOrDestroyingTheViewEndsTheLoaderFirst) {

@@ -127,5 +127,34 @@ TEST(ThumbTileTest, FilesThatDoNotDecodeGetTheFallback) {
   EXPECT_TRUE(noFallback.image.isNull());
 }
 
+TEST(ThumbTileTest, AJpegIsCutOffWhenItsEndMarkerIsMissing) {
+  const std::string folder = test::MakeTempDir("cut");
+  test::WritePhoto(QPath(folder + "/whole.jpg"), 1200, 900);
+  const std::string whole = test::ReadFile(folder + "/whole.jpg");
+  ASSERT_GT(whole.size(), 1000u);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool cutOff;
+  };
+  const Case cases[] = {
+      {"whole.jpg", whole, false},
+      {"half.jpg", whole.substr(0, whole.size() / 2), true},
+      {"last-byte-gone.jpg", whole.substr(0, whole.size() - 1), true},
+      // Some cameras write data after the end marker.
+      {"trailer.jpg", whole + std::string(300, '\0'), false},
+      // Only JPEGs are judged so: any other file is left to its decoder.
+      {"text.jpg", "no marker at all", false},
+      {"empty.jpg", "", false},
+  };
+  for (const Case& c : cases) {
+    const QString path = QPath(folder + "/" + c.name);
+    test::WriteFile(path.toStdString(), c.bytes);
+    EXPECT_EQ(IsCutOffJpeg(path), c.cutOff) << c.name;
+  }
+  EXPECT_TRUE(LoadTilePicture(QPath(folder + "/half.jpg"), ErrorPicture()).failed);
+  EXPECT_FALSE(LoadTilePicture(QPath(folder + "/trailer.jpg"), ErrorPicture()).failed);
+}
+
 }  // namespace
 }  // namespace fenk

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <utime.h>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Pictures.h"
+#include "ui/SharedThumbCache.h"
+#include "ui/TileMaker.h"
+
+namespace fenk {
+namespace {
+
+using test::QPath;
+
+// Each test gets a cache folder of its own.
+class SharedThumbCacheTest : public ::testing::Test {
+ protected:
+  SharedThumbCacheTest() : m_cache(QPath(test::MakeTempDir("xdg-cache"))) {
+    m_env.Set("XDG_CACHE_HOME", m_cache.toStdString());
+  }
+
+  QStringList CacheFiles() const {
+    return QDir(m_cache + "/thumbnails/large").entryList(QDir::Files | QDir::Hidden);
+  }
+
+  static void SetModified(const QString& path, qint64 seconds) {
+    const utimbuf times{seconds, seconds};
+    ASSERT_EQ(::utime(path.toLocal8Bit().constData(), &times), 0);
+  }
+
+  static QRgb Centre(const MadeTile& made) {
+    return made.tile.convertToFormat(QImage::Format_RGB32).pixel(80, 70) & 0xFFFFFF;
+  }
+
+  static bool IsRed(QRgb rgb) { return qRed(rgb) > 200 && qGreen(rgb) < 60 && qBlue(rgb) < 60; }
+
+  QString m_cache;
+  test::ScopedEnvironment m_env;
+};
+
+TEST_F(SharedThumbCacheTest, TheThumbnailIsNamedByTheMd5OfThePercentEncodedUri) {
+  const QString photo = "/photos/a b/été#1.jpg";
+  EXPECT_EQ(ThumbUri(photo), QByteArray("file:///photos/a%20b/%C3%A9t%C3%A9%231.jpg"));
+  const QByteArray md5 = QCryptographicHash::hash(ThumbUri(photo), QCryptographicHash::Md5);
+  EXPECT_EQ(SharedThumbPath(photo), m_cache + "/thumbnails/large/" + md5.toHex() + ".png");
+}
+
+TEST_F(SharedThumbCacheTest, AThumbnailIsReadBackOnlyForTheSameFileAndTime) {
+  const QString photo = QPath(test::MakeTempDir("photos")) + "/a.jpg";
+  QImage image(256, 192, QImage::Format_RGB32);
+  image.fill(Qt::green);
+  ASSERT_TRUE(WriteSharedThumb(photo, 1700000000, {image, QSize(2000, 1500)}));
+  EXPECT_EQ(CacheFiles(),
+            QStringList(QFileInfo(SharedThumbPath(photo)).fileName()));  // no left-over
+
+  const QImage keys(SharedThumbPath(photo));
+  EXPECT_EQ(keys.text("Thumb::URI"), QString::fromLatin1(ThumbUri(photo)));
+  EXPECT_EQ(keys.text("Thumb::MTime"), "1700000000");
+  EXPECT_EQ(QFile::permissions(SharedThumbPath(photo)) & 0x0077, 0);  // the owner's alone
+
+  const std::optional<SharedThumb> back = ReadSharedThumb(photo, 1700000000);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->image.size(), QSize(256, 192));
+  EXPECT_EQ(back->original, QSize(2000, 1500));
+  EXPECT_FALSE(ReadSharedThumb(photo, 1700000001).has_value());
+  EXPECT_FALSE(ReadSharedThumb(photo + "x", 1700000000).has_value());
+}
+
+TEST_F(SharedThumbCacheTest, TilesComeFromTheCacheUntilThePhotoChanges) {
+  const QString photo = QPath(test::MakeTempDir("photos")) + "/p.jpg";
+  test::WriteSolid(photo, 800, 600, Qt::red);
+  SetModified(photo, 1600000000);
+  const QImage fallback = ErrorPicture();
+  const MadeTile first = MakeTile(photo, fallback, Qt::black);
+  EXPECT_FALSE(first.failed);
+  ASSERT_EQ(CacheFiles().size(), 1);
+  EXPECT_TRUE(IsRed(Centre(first)));
+
+  // What the cache holds is what is shown: a thumbnail put there by another program.
+  QImage blue(256, 192, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  ASSERT_TRUE(WriteSharedThumb(photo, 1600000000, {blue, QSize(800, 600)}));
+  EXPECT_EQ(Centre(MakeTile(photo, fallback, Qt::black)), 0x0000FFu);
+
+  // The photo changed on disk: made again from the file, and the cache brought up to date.
+  SetModified(photo, 1600000100);
+  const MadeTile again = MakeTile(photo, fallback, Qt::black);
+  EXPECT_NE(again.key, first.key);
+  EXPECT_TRUE(IsRed(Centre(again)));
+  EXPECT_EQ(QImage(SharedThumbPath(photo)).text("Thumb::MTime"), "1600000100");
+}
+
+TEST_F(SharedThumbCacheTest, ACacheThatCannotBeWrittenOrIsDamagedChangesNoTile) {
+  const QString photo = QPath(test::MakeTempDir("photos")) + "/p.png";
+  test::WriteSolid(photo, 300, 200, Qt::yellow);
+  // "thumbnails" is a file: no folder can be made under it.
+  test::WriteFile((m_cache + "/thumbnails").toStdString(), "in the way");
+  EXPECT_FALSE(WriteSharedThumb(photo, 1, {QImage(10, 10, QImage::Format_RGB32), QSize(10, 10)}));
+  const MadeTile made = MakeTile(photo, ErrorPicture(), Qt::black);
+  EXPECT_FALSE(made.failed);
+  EXPECT_EQ(Centre(made), 0xFFFF00u);
+
+  // A damaged thumbnail in the cache's place is not used, and is replaced.
+  QFile::remove(m_cache + "/thumbnails");
+  QDir().mkpath(m_cache + "/thumbnails/large");
+  test::WriteFile(SharedThumbPath(photo).toStdString(), "\x89PNG\r\n\x1a\n cut short");
+  EXPECT_EQ(Centre(MakeTile(photo, ErrorPicture(), Qt::black)), 0xFFFF00u);
+  EXPECT_EQ(QImageReader(SharedThumbPath(photo)).size(), QSize(256, 170));
+
+  // A file that is no photo leaves nothing in the cache.
+  const QString text = QFileInfo(photo).path() + "/text.jpg";
+  test::WriteFile(text.toStdString(), "plain words");
+  EXPECT_TRUE(MakeTile(text, ErrorPicture(), Qt::black).failed);
+  EXPECT_FALSE(QFile::exists(SharedThumbPath(text)));
+}
+
+}  // namespace
+}  // namespace fenk
