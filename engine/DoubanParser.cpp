@@ -243,6 +243,7 @@ void CqDoubanParser::BeginAlbum() {
   m_lKeptPhotos.store(0);
   m_lFailedPhotos.store(0);
   m_albumNames.clear();
+  m_tidiedFolders.clear();
 }
 
 std::u16string CqDoubanParser::AlbumName(const std::u16string& title, std::u16string_view address) {
@@ -295,8 +296,9 @@ bool CqDoubanParser::CreateAlbumFolder(std::u16string_view name, std::u16string&
     error = errno;
   } else if (::faccessat(albumFd.Get(), ".", W_OK | X_OK, 0) != 0) {
     error = errno;
-  } else {
-    // Photos half written by a run that was killed: nobody will finish them.
+  } else if (m_tidiedFolders.insert(path).second) {
+    // Photos half written by a run that was killed: nobody will finish them. Once an album,
+    // not once a page: the folder may hold thousands of photos.
     RemoveOrphanedTemporaryFiles(albumFd.Get());
   }
   if (error != 0) {

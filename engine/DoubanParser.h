@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,6 +192,8 @@ class CqDoubanParser {
   bool m_bFetchAll = false;
   std::vector<std::u16string> m_takenNames;
   std::map<std::u16string, std::u16string> m_albumNames;  // by title, for the album walked now
+  // Album folders cleared of left-over temporary files in the album walked now.
+  mutable std::set<std::u16string> m_tidiedFolders;
   PolitenessTimes m_politeness;
   std::function<void(WinHttpClient&)> m_clientSetup;
   std::function<std::chrono::milliseconds(std::chrono::milliseconds)> m_fnPauseHook;
