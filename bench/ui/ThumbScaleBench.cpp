@@ -4,7 +4,10 @@
 // files in one process. The photos (2000 x 1500 JPEGs) and the thumbnail cache live in a
 // scratch folder of this run. Ends with one JSON line of the figures.
 //
-//   fenk_thumb_scale_bench [--photos N]   (default 2000)
+//   fenk_thumb_scale_bench [--photos N] [--rounds R]   (defaults 2000 and 3)
+//
+// Figures are min and median over the rounds (for rates: max and median); the JSON line holds
+// the medians.
 #include <unistd.h>
 
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/FenkDoc.h"
 #include "ui/FenkView.h"
@@ -161,6 +166,13 @@ double ScrollEndToEndSeconds(Window& window) {
   return double(timer.nsecsElapsed()) / 1e9;
 }
 
+double Min(std::vector<double> values) { return *std::min_element(values.begin(), values.end()); }
+double Max(std::vector<double> values) { return *std::max_element(values.begin(), values.end()); }
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 double VipsPerSecond(const QString& folder, const QString& out, int photos) {
   if (std::system("command -v vipsthumbnail >/dev/null 2>&1") != 0) {
     std::fprintf(stderr, "vipsthumbnail is missing (scripts/setup bench installs libvips-tools)\n");
@@ -183,16 +195,19 @@ double VipsPerSecond(const QString& folder, const QString& out, int photos) {
 
 int main(int argc, char** argv) {
   int photos = 2000;
+  int rounds = 3;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--photos") == 0 && i + 1 < argc) {
       photos = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--photos N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--photos N] [--rounds R]\n", argv[0]);
       return 2;
     }
   }
-  if (photos < 1) {
-    std::fprintf(stderr, "--photos wants a positive count\n");
+  if (photos < 1 || rounds < 1) {
+    std::fprintf(stderr, "--photos and --rounds want a positive count\n");
     return 2;
   }
   QTemporaryDir scratch(QDir::tempPath() + "/fenk-thumb-bench-XXXXXX");
@@ -205,45 +220,67 @@ int main(int argc, char** argv) {
   const QString folder = MakeAlbum(scratch.path() + "/album", photos);
   std::printf("%d photos of 2000 x 1500 in %s\n", photos, qPrintable(folder));
 
-  // Cold: nothing in the thumbnail cache.
-  double coldMs = 0;
-  double warmMs = 0;
-  double perSecond = 0;
+  // Rounds interleaved, the order of Fenk and vipsthumbnail rotated from one round to the next;
+  // each round starts from an empty thumbnail cache.
+  std::vector<double> coldMs, warmMs, perSecond, vips;
   double growth = 0;
-  {
-    Window window;
-    const double before = ResidentMiB();
-    coldMs = FirstScreenMs(window, folder, photos);
-    // Every tile, cold: the first screen's cache entries are removed again first.
-    window.view->StopThumbLoader();
-    QPixmapCache::clear();
-    QDir(cache).removeRecursively();
-    Window fresh;
-    fresh.view->ShowAlbumFolder(folder);
-    WaitFor([&] { return fresh.view->Thumbs().rowCount() == photos; });
-    const double seconds = ScrollEndToEndSeconds(fresh);
-    perSecond = photos / seconds;
-    growth = ResidentMiB() - before;
+  for (int round = 0; round < rounds; ++round) {
+    const auto fenkRound = [&] {
+      QPixmapCache::clear();
+      QDir(cache).removeRecursively();
+      {
+        Window window;
+        const double before = ResidentMiB();
+        coldMs.push_back(FirstScreenMs(window, folder, photos));
+        // Every tile, cold: the first screen's cache entries are removed again first.
+        window.view->StopThumbLoader();
+        QPixmapCache::clear();
+        QDir(cache).removeRecursively();
+        Window fresh;
+        fresh.view->ShowAlbumFolder(folder);
+        WaitFor([&] { return fresh.view->Thumbs().rowCount() == photos; });
+        perSecond.push_back(photos / ScrollEndToEndSeconds(fresh));
+        if (round == 0) {
+          growth = ResidentMiB() - before;  // later rounds find the memory the first one left
+        }
+      }
+      // Warm: the thumbnail cache holds every photo; a new window, so no pixmap is held.
+      QPixmapCache::clear();
+      Window window;
+      warmMs.push_back(FirstScreenMs(window, folder, photos));
+    };
+    const auto vipsRound = [&] {
+      const QString out = scratch.path() + "/vips";
+      QDir(out).removeRecursively();
+      const double rate = VipsPerSecond(folder, out, photos);
+      if (rate > 0) {
+        vips.push_back(rate);
+      }
+    };
+    if (round % 2 == 0) {
+      fenkRound();
+      vipsRound();
+    } else {
+      vipsRound();
+      fenkRound();
+    }
   }
-  // Warm: the thumbnail cache holds every photo; a new window, so no pixmap is held.
-  {
-    QPixmapCache::clear();
-    Window window;
-    warmMs = FirstScreenMs(window, folder, photos);
-  }
-  const double vips = VipsPerSecond(folder, scratch.path() + "/vips", photos);
 
-  std::printf("first screen, cold cache:   %8.1f ms\n", coldMs);
-  std::printf("first screen, warm cache:   %8.1f ms\n", warmMs);
-  std::printf("every tile, cold, scrolled: %8.1f photos/s\n", perSecond);
-  if (vips > 0) {
-    std::printf("vipsthumbnail, 256 px:      %8.1f photos/s\n", vips);
+  std::printf("%d rounds, min / median\n", rounds);
+  std::printf("first screen, cold cache:   %8.1f / %8.1f ms\n", Min(coldMs), Median(coldMs));
+  std::printf("first screen, warm cache:   %8.1f / %8.1f ms\n", Min(warmMs), Median(warmMs));
+  // For rates the best is the highest.
+  std::printf("every tile, cold, scrolled: %8.1f / %8.1f photos/s\n", Max(perSecond),
+              Median(perSecond));
+  if (!vips.empty()) {
+    std::printf("vipsthumbnail, 256 px:      %8.1f / %8.1f photos/s\n", Max(vips), Median(vips));
+    std::printf("Fenk / vipsthumbnail, medians: %.2f\n", Median(perSecond) / Median(vips));
   }
-  std::printf("resident growth:            %8.1f MB\n", growth);
+  std::printf("resident growth, first round: %6.1f MB\n", growth);
   std::printf(
       "{\"photos\": %d, \"first_screen_cold_ms\": %.1f, \"first_screen_warm_ms\": %.1f, "
       "\"all_tiles_cold_per_s\": %.1f, \"vips_per_s\": %s, \"rss_growth_mb\": %.1f}\n",
-      photos, coldMs, warmMs, perSecond,
-      vips > 0 ? QByteArray::number(vips, 'f', 1).constData() : "null", growth);
+      photos, Median(coldMs), Median(warmMs), Median(perSecond),
+      vips.empty() ? "null" : QByteArray::number(Median(vips), 'f', 1).constData(), growth);
   return 0;
 }
