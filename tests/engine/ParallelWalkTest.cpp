@@ -201,6 +201,11 @@ TEST_F(ParallelWalkTest, AStopCutsThePhotosInFlightAndStartsNothingNew) {
   m_worker.Add(W(album.Address()));
   ASSERT_TRUE(secondAsked.Wait());
   ASSERT_TRUE(thirdAsked.Wait());
+  // The first photo is not held: the stop comes once it is whole, so that only the two held
+  // photos are in flight to be cut.
+  while (!PhotoWritten(album.photoNames[0][0])) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   auto stopped = std::async(std::launch::async, [&] { return m_worker.Stop(kInfinite); });
   while (m_worker.IsStopped() == 0) {
     std::this_thread::yield();
