@@ -144,7 +144,11 @@ void AlbumSite::AddAlbum(int kind, int number, std::optional<std::string> title)
     for (int i = 0; i < photos; ++i) {
       const int id = m_nextPhotoId++;
       const std::string name = "p" + std::to_string(id) + ".jpg";
-      const std::string base = "http://" + std::string(kPhotoHost) + "/view/photo/";
+      const std::string photoHost =
+          m_options.photoHosts > 1
+              ? "img" + std::to_string(1 + id % m_options.photoHosts) + ".douban.com"
+              : std::string(kPhotoHost);
+      const std::string base = "http://" + photoHost + "/view/photo/";
       const std::string thumbAddress = base + "thumb/public/" + name;
       const std::string fullAddress = base + "photo/public/" + name;
       html += EntryHtml(kind, thumbAddress, id);
@@ -152,12 +156,12 @@ void AlbumSite::AddAlbum(int kind, int number, std::optional<std::string> title)
       names.push_back(name);
       const std::string photoTarget = "/view/photo/photo/public/" + name;
       const std::string thumbTarget = "/view/photo/thumb/public/" + name;
-      m_responses[Key(kPhotoHost, photoTarget)] =
+      m_responses[Key(photoHost, photoTarget)] =
           SiteResponse{200, "image/jpeg",
                        std::make_shared<const std::string>(MakeJpeg(
                            m_options.photoWidth, m_options.photoHeight, static_cast<uint32_t>(id))),
                        false};
-      m_responses[Key(kPhotoHost, thumbTarget)] = SiteResponse{
+      m_responses[Key(photoHost, thumbTarget)] = SiteResponse{
           200, "image/jpeg",
           std::make_shared<const std::string>(MakeJpeg(48, 36, static_cast<uint32_t>(id) ^ 0x5A5A)),
           false};

@@ -25,6 +25,9 @@ struct AlbumSiteOptions {
   int photoHeight = 240;
   bool gzip = true;   // pages are sent gzip-encoded
   int latencyMs = 0;  // added to every response
+  // Photos are spread over this many image hosts, img1 to imgN, by photo number; 1: every
+  // photo on kPhotoHost.
+  int photoHosts = 1;
 };
 
 // The site the front-end tests share: two pages of three small photos an album.

@@ -28,12 +28,16 @@ void Usage(std::FILE* out) {
       "  --album-photos N  photos in each album: as many pages as they fill, the last\n"
       "                    one shorter (--pages is then not used)\n"
       "  --photo-size WxH  size of the full photos (default 320x240)\n"
+      "  --photo-hosts N   spread the photos over the image hosts img1 to imgN\n"
+      "                    (default: all on img3)\n"
       "  --latency MS      wait before every answer (default 0)\n"
       "  --bandwidth KBIT  all answers share a line of KBIT kilobits a second\n"
       "                    (default: no limit)\n"
       "  --photo-list FILE write the full-size photo addresses of the personal album\n"
       "                    to FILE, one a line\n"
-      "  --gzip on|off     gzip-encoded pages (default on)\n",
+      "  --gzip on|off     gzip-encoded pages (default on)\n"
+      "  --threads N       connections served at once (default 32); a kept connection\n"
+      "                    holds one until it has been idle for 5 seconds\n",
       out);
 }
 
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
   fenk::test::AlbumSiteOptions options;
   int port = 0;
   int kilobits = 0;
+  int threads = 32;
   std::string photoList;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
@@ -81,6 +86,10 @@ int main(int argc, char** argv) {
       ok = x != std::string_view::npos && ParseInt(value.substr(0, x), options.photoWidth) &&
            ParseInt(value.substr(x + 1), options.photoHeight) && options.photoWidth > 0 &&
            options.photoHeight > 0;
+    } else if (option == "--photo-hosts") {
+      ok = ParseInt(value, options.photoHosts) && options.photoHosts > 0;
+    } else if (option == "--threads") {
+      ok = ParseInt(value, threads) && threads > 0 && threads <= 4096;
     } else if (option == "--latency") {
       ok = ParseInt(value, options.latencyMs);
     } else if (option == "--gzip") {
@@ -105,6 +114,7 @@ int main(int argc, char** argv) {
   auto site = std::make_shared<fenk::test::AlbumSite>(options);
   fenk::test::TestHttpServer::Options serverOptions;
   serverOptions.port = static_cast<uint16_t>(port);
+  serverOptions.threads = static_cast<size_t>(threads);
   fenk::test::TestHttpServer server(serverOptions);
   fenk::test::ServeAlbumSite(server, site);
   server.SetBandwidth(static_cast<uint64_t>(kilobits) * 1000 / 8);
