@@ -36,6 +36,7 @@ PHOTO_SIZE = os.environ.get("FENK_BENCH_PHOTO_SIZE", "1760x1320")
 LARGE_ALBUM_PHOTO_SIZE = os.environ.get("FENK_BENCH_LARGE_PHOTO_SIZE", "640x480")
 IMAGE_HOSTS = 9  # the direct case spreads the photos over img1 to img9
 CONNECTION_COST_MS = 20
+RUN_TIMEOUT_S = 600  # a run that takes longer is killed and counted as failed
 
 # name: (description, photos, latency ms, kilobits/s, access, downloaders, photo size)
 # access: "proxy" (the site is every downloader's proxy) or "direct" (through the relay).
@@ -67,9 +68,11 @@ def namespace_command():
     candidates = [["unshare", "--net", "--mount"]]
     if os.geteuid() != 0:
         candidates = [["unshare", "--user", "--map-root-user", "--net", "--mount"]]
+    # What set_up_namespace will do, tried first.
+    probe = ["sh", "-c", "ip link set lo up && mount --bind /etc/hosts /etc/hosts"]
     for command in candidates:
         try:
-            if subprocess.run(command + ["true"], stdout=subprocess.DEVNULL,
+            if subprocess.run(command + probe, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL, timeout=10).returncode == 0:
                 return command
         except (OSError, subprocess.TimeoutExpired):
@@ -218,7 +221,7 @@ def run_case(key, build, work, rounds, warmup, in_namespace):
             else:
                 relay = Relay(site.port, 0)
                 proxy = f"127.0.0.1:{relay.port}"
-                note = "no network namespace here: the relay was the proxy"
+                note = "no network namespace: the relay was the proxy"
         env = clean_environment(work)
         store = os.path.join(work, "store")
         downloaders = [Downloader(kind, jobs) for kind, jobs in tools]
@@ -233,8 +236,13 @@ def run_case(key, build, work, rounds, warmup, in_namespace):
                     relay.take_count()
                 command = downloader.command(build, site, proxy, store)
                 start = time.perf_counter()
-                result = subprocess.run(command, env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE, text=True)
+                try:
+                    result = subprocess.run(command, env=env, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.PIPE, text=True,
+                                            timeout=RUN_TIMEOUT_S)
+                except subprocess.TimeoutExpired:
+                    result = subprocess.CompletedProcess(command, -1, None,
+                                                         f"killed after {RUN_TIMEOUT_S} s")
                 seconds = time.perf_counter() - start
                 connections = relay.take_count() if relay else None
                 saved = count_photos(store)
@@ -327,6 +335,8 @@ def main():
     parser.add_argument("--no-warmup", action="store_true", help="no untimed first round")
     parser.add_argument("--cases", default=os.environ.get("FENK_BENCH_CASES", DEFAULT_CASES))
     parser.add_argument("--json", help="also write the times to this file")
+    parser.add_argument("--no-namespace", action="store_true",
+                        help="run the direct case with the relay as the proxy")
     parser.add_argument("--in-namespace", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
 
@@ -341,7 +351,7 @@ def main():
         if key not in CASES:
             sys.exit(f"engine bench: no case {key} (cases: {', '.join(CASES)})")
 
-    if "direct" in keys and not args.in_namespace:
+    if "direct" in keys and not args.in_namespace and not args.no_namespace:
         command = namespace_command()
         if command:
             argv = [sys.executable, os.path.abspath(__file__)] + sys.argv[1:] + ["--in-namespace"]
