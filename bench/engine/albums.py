@@ -4,7 +4,7 @@
 Every case starts fenk-testsite for its album and runs each downloader once a round, the order
 of the downloaders rotated by one from a round to the next, every run from an empty download
 folder and catalogue. It prints, for each downloader, the minimum and median of the wall times,
-the ratio of both to two lower bounds, and for some cases the connections each run opened or
+the ratio of both to two bounds, and for some cases the connections each run opened or
 the per-photo slot cost. See bench/README.md for the cases and the bounds.
 
 Usage: albums.py BUILD [--rounds N] [--cases NAME,...] [--json FILE]
@@ -272,7 +272,7 @@ def run_case(key, build, work, rounds, warmup, in_namespace):
 
 
 def bounds(case, jobs):
-    """(chain + photos, overlapped) lower bounds in seconds for `jobs` connections."""
+    """The (chain + photos, overlapped) bounds in seconds for `jobs` connections."""
     lat = case["latency"] / 1000.0
     pages, photos = case["pages"], case["photos"]
     chain_plus_photos = (pages + 1) * lat + photos * lat / jobs
