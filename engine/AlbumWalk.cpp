@@ -5,6 +5,7 @@
 
 #include "engine/Notifications.h"
 #include "engine/TransferThreads.h"
+#include "http/ConnectionPool.h"
 #include "http/WinHttpClient.h"
 #include "platform/TextConvert.h"
 
@@ -13,6 +14,9 @@ namespace {
 
 // A stop is noticed at least this often while the walk waits for transfers or pauses.
 constexpr std::chrono::milliseconds kStopPoll{100};
+// Pages fetched and entered ahead of the one whose photos are being started: enough that the
+// page chain, one answer after another, keeps ahead of photos that arrive many at once.
+constexpr uint64_t kPagesAhead = 3;
 
 }  // namespace
 
@@ -29,6 +33,14 @@ AlbumWalk::AlbumWalk(CqDoubanParser& parser, std::function<bool()> stopAsked,
 AlbumEnd AlbumWalk::Run(std::u16string_view address) {
   m_parser.CancelEvent().ResetEvent();
   AddPage(address);
+  // One set of connections for the whole album, pages and photos alike; a host gets at most as
+  // many as the album has parallel downloads.
+  ConnectionPool pool(m_nLimit);
+  m_parser.SetConnectionPool(&pool);
+  struct PoolRelease {
+    CqDoubanParser& parser;
+    ~PoolRelease() { parser.SetConnectionPool(nullptr); }
+  } release{m_parser};
   // Declared after everything its jobs use, and the loop ends only with no job in flight.
   TransferThreads threads(m_nLimit);
   for (;;) {
@@ -139,16 +151,20 @@ bool AlbumWalk::Advance() {
     m_bEnded = true;
     changed = true;
   }
-  if (m_bEntered && !m_bScanStarted) {
+  if (m_bScanned && !m_bScanStarted) {
     Page* scan = FindPage(m_nScan);
     if (stopped || scan->started == scan->photos.size()) {
       FinishStarting(*scan, stopped);
       changed = true;
     }
   }
-  if (!m_bEnded && (!m_bEntered || m_bScanStarted)) {
-    Page* next = FindPage(m_bEntered ? m_nScan + 1 : 0);
-    if (next != nullptr && next->state == Page::State::Fetched) {
+  if (m_bScanStarted && ScanNext(stopped)) {
+    changed = true;
+  }
+  if (!m_bEnded) {
+    const uint64_t serial = m_bEntered ? m_nEntered + 1 : 0;
+    Page* next = FindPage(serial);
+    if (next != nullptr && next->state == Page::State::Fetched && EnterAllowed(serial)) {
       Enter(*next);
       changed = true;
     }
@@ -183,19 +199,17 @@ bool AlbumWalk::Advance() {
 void AlbumWalk::Enter(Page& page) {
   CqDoubanParser::PageEntry entry = m_parser.EnterPage(page.fetch);
   m_bEntered = true;
-  m_nScan = page.serial;
+  m_nEntered = page.serial;
   m_walked.insert(page.fetch.address);
+  page.state = Page::State::Entered;
   if (entry.result < 0) {
-    m_sequence.Append(std::move(entry.head));
-    page.state = Page::State::Done;
-    m_bScanStarted = true;
+    // Said, and the album failed, only when the pages before it are through.
+    page.head = std::move(entry.head);
+    page.failed = true;
     m_bEnded = true;
-    m_bFailed = true;
     return;
   }
   EndLoop(entry);
-  page.state = Page::State::Entered;
-  m_bScanStarted = false;
   page.head = std::move(entry.head);
   page.folder = std::move(entry.folder);
   page.tail = std::move(entry.tail);
@@ -210,6 +224,30 @@ void AlbumWalk::Enter(Page& page) {
     AddPage(entry.nextAddress);
   }
   RecordPage(page);
+}
+
+bool AlbumWalk::ScanNext(bool stopped) {
+  Page* next = FindPage(m_bScanned ? m_nScan + 1 : 0);
+  if (next == nullptr || next->state != Page::State::Entered) {
+    return false;
+  }
+  m_bScanned = true;
+  m_nScan = next->serial;
+  if (next->failed) {
+    // A stop came first: a one-at-a-time walk would not have reached this page.
+    if (!stopped) {
+      m_sequence.Append(std::move(next->head));
+      m_bFailed = true;
+    }
+    next->state = Page::State::Done;
+    return true;
+  }
+  m_bScanStarted = false;
+  return true;
+}
+
+bool AlbumWalk::EnterAllowed(uint64_t serial) const {
+  return serial <= (m_bScanned ? m_nScan : 0) + kPagesAhead;
 }
 
 void AlbumWalk::EndLoop(CqDoubanParser::PageEntry& entry) const {
@@ -351,8 +389,9 @@ bool AlbumWalk::Dispatch(TransferThreads& threads) {
   }
   bool changed = false;
   while (m_nBusy < m_window.Allowed()) {
-    Page* next = FindPage(m_bEntered ? m_nScan + 1 : 0);
-    if (next != nullptr && next->state == Page::State::ToFetch && PageFetchNow()) {
+    Page* next = FindPage(m_bEntered ? m_nEntered + 1 : 0);
+    if (next != nullptr && next->state == Page::State::ToFetch && EnterAllowed(next->serial) &&
+        PageFetchNow()) {
       StartPageFetch(threads, *next);
       changed = true;
       continue;
@@ -400,7 +439,7 @@ bool AlbumWalk::StartNextPhoto(TransferThreads& threads, Clock::time_point now, 
       }
     }
   }
-  Page* scan = m_bEntered && !m_bScanStarted ? FindPage(m_nScan) : nullptr;
+  Page* scan = m_bScanned && !m_bScanStarted ? FindPage(m_nScan) : nullptr;
   while (scan != nullptr && scan->started < scan->photos.size()) {
     Begin(*scan);
     const size_t index = scan->started++;
@@ -448,9 +487,8 @@ void AlbumWalk::StartPageFetch(TransferThreads& threads, Page& page) {
   ++m_nBusy;
   threads.Run([this, serial = page.serial,
                fetch = page.fetch](std::unique_ptr<WinHttpClient>& client) mutable {
-    // The page goes on a client of its own; the thread's photo client is let go first, so that
-    // no thread ever holds two connections to one host.
-    client.reset();
+    // The page goes on a client of its own, through the album's connections like the photos.
+    (void)client;
     Ended ended;
     ended.page = serial;
     ended.photo = kNoPhoto;
@@ -476,8 +514,9 @@ bool AlbumWalk::Finished() const {
   if (!m_bEnded || m_nBusy > 0) {
     return false;
   }
+  // Pages fetched but not entered are left: the walk ended before them.
   for (const Page& page : m_pages) {
-    if (m_bEntered && page.serial <= m_nScan && page.state != Page::State::Done) {
+    if (page.state == Page::State::Entered || page.state == Page::State::Started) {
       return false;
     }
   }

@@ -3,9 +3,11 @@
 // that does one thing at a time.
 //
 // The walk's own thread decides everything; transfer threads only fetch and write. A page is
-// entered (its title, folder and photo list taken) once every photo of the page before it has
-// been started, so the photos of two pages may be in flight together; their lines still come
-// page by page, each photo's where a one-at-a-time walk would have put it.
+// entered (its title, folder and photo list taken, its next page asked for) as soon as it
+// arrives, up to a few pages ahead of the one whose photos are being started, so the page chain
+// never waits for photos; the photos of a page are started once every photo of the page before
+// it has been, so those of two pages may be in flight together. Lines still come page by page,
+// each photo's where a one-at-a-time walk would have put it.
 //
 // Politeness: how many transfers run at once, and when a photo is tried again, is the transfer
 // window's to say (engine/TransferWindow). With one parallel download the requests go out
@@ -68,6 +70,7 @@ class AlbumWalk {
   };
 
   struct Page {
+    // Entered: its photos wait to be started, or are being started (the scan page).
     enum class State { ToFetch, Fetching, Fetched, Entered, Started, Done };
     uint64_t serial = 0;
     State state = State::ToFetch;
@@ -81,6 +84,7 @@ class AlbumWalk {
     std::vector<Notification> tail;
     size_t recordFirst = 0;  // where its photos stand in the album's record
     bool recorded = false;
+    bool failed = false;  // holds no album: its head is said, and the album ends, when reached
   };
 
   // A transfer that ended, handed from its thread to the walk.
@@ -102,6 +106,9 @@ class AlbumWalk {
   bool Advance();
   bool Dispatch(TransferThreads& threads);
   void Enter(Page& page);
+  // The next entered page, if any, becomes the one whose photos are started.
+  bool ScanNext(bool stopped);
+  bool EnterAllowed(uint64_t serial) const;
   // A page begins when its first photo takes a place, or when it has none.
   void Begin(Page& page);
   void FinishStarting(Page& page, bool stopped);
@@ -134,10 +141,12 @@ class AlbumWalk {
 
   std::deque<Page> m_pages;  // from the oldest page not yet done; serials follow each other
   uint64_t m_nNextSerial = 0;
-  bool m_bEntered = false;      // some page has been entered
-  uint64_t m_nScan = 0;         // the page entered last, whose photos are being started
-  bool m_bScanStarted = false;  // every photo of that page has been started
-  bool m_bEnded = false;        // no further page will be entered
+  bool m_bEntered = false;     // some page has been entered
+  uint64_t m_nEntered = 0;     // the page entered last
+  bool m_bScanned = false;     // some page's photos have begun to start
+  uint64_t m_nScan = 0;        // the last such page
+  bool m_bScanStarted = true;  // every photo of that page has been started
+  bool m_bEnded = false;       // no further page will be entered
   bool m_bStopped = false;
   int m_nBusy = 0;  // transfers in flight
   TransferWindow m_window;

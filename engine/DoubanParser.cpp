@@ -137,6 +137,7 @@ void CqDoubanParser::ConfigureClient(WinHttpClient& client) const {
     client.UseProxyCredentials(m_strProxyUser, m_strProxyPassword);
   }
   client.SetCancelFlag(&m_bAbort);
+  client.UsePool(m_pPool);
   if (m_clientSetup) {
     m_clientSetup(client);
   }

@@ -22,6 +22,7 @@
 
 namespace fenk {
 
+class ConnectionPool;
 class WinHttpClient;
 
 // What a server may send at most. A page is read whole into memory, so it is bounded as sent
@@ -96,6 +97,8 @@ class CqDoubanParser {
 
   // Test seams. The client setup runs for every client before it sends (on the thread that
   // sends); the pause hook gives the pause the walk really waits for one that politeness asks.
+  // The connections every client made from now on sends through; null: each its own.
+  void SetConnectionPool(ConnectionPool* pool) { m_pPool = pool; }
   void SetClientSetup(std::function<void(WinHttpClient&)> setup) {
     m_clientSetup = std::move(setup);
   }
@@ -196,6 +199,7 @@ class CqDoubanParser {
   mutable std::set<std::u16string> m_tidiedFolders;
   PolitenessTimes m_politeness;
   std::function<void(WinHttpClient&)> m_clientSetup;
+  ConnectionPool* m_pPool = nullptr;
   std::function<std::chrono::milliseconds(std::chrono::milliseconds)> m_fnPauseHook;
 };
 

@@ -8,6 +8,7 @@ TransferWindow::TransferWindow(int limit, const PolitenessTimes& times, PauseHoo
     : m_nLimit(std::max(1, limit)),
       m_times(times),
       m_fnPause(std::move(pause)),
+      m_nWindow(m_nLimit),
       m_nPausesLeft(times.refusalPausesPerAlbum) {}
 
 TransferWindow::Verdict TransferWindow::Take(const Answer& answer, Clock::time_point now,

@@ -1,9 +1,10 @@
 // How many transfers of an album may run at once, and what becomes of a photo after each
-// answer: the album starts with one transfer and allows one more for every photo answered, up to
-// its limit; a busy answer (429, 5xx) halves that number and the photo is tried again after a
-// growing pause; a refusal (403, 418) sets it back to one and holds back every new transfer for a
-// while. Answers to requests sent before the server last asked for patience do not widen it again.
-// Time is handed in, so the rules are checked without a clock or a server.
+// answer: the album starts with all its transfers, up to its limit; after a slow-down it allows
+// one more for every photo answered, up to the limit again; a busy answer (429, 5xx) halves that
+// number and the photo is tried again after a growing pause; a refusal (403, 418) sets it back to
+// one and holds back every new transfer for a while. Answers to requests sent before the server
+// last asked for patience do not widen it again. Time is handed in, so the rules are checked
+// without a clock or a server.
 #pragma once
 
 #include <chrono>
@@ -25,7 +26,7 @@ class TransferWindow {
 
   // Transfers allowed at once now.
   int Allowed() const { return m_nWindow < m_nLimit ? m_nWindow : m_nLimit; }
-  // More than one transfer may run: the server has answered, and the limit allows it.
+  // More than one transfer may run: the limit allows it and no refusal has narrowed it to one.
   bool Widened() const { return m_nLimit > 1 && m_nWindow > 1; }
   // New transfers wait until then after a refusal.
   Clock::time_point PausedUntil() const { return m_pauseUntil; }
@@ -55,7 +56,7 @@ class TransferWindow {
   const int m_nLimit;
   const PolitenessTimes m_times;
   const PauseHook m_fnPause;
-  int m_nWindow = 1;
+  int m_nWindow;
   uint64_t m_nSlowDowns = 0;
   Clock::time_point m_pauseUntil{};
   int m_nPausesLeft;

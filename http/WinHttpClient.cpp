@@ -7,6 +7,8 @@
 #include <mutex>
 #include <new>
 
+#include "http/ConnectionPool.h"
+#include "http/CurlInit.h"
 #include "http/MessageText.h"
 #include "platform/AtomicFile.h"
 #include "platform/SecretMemory.h"
@@ -34,11 +36,6 @@ constexpr size_t kBodyStartKept = 512;
 
 CURL* Easy(void* handle) { return static_cast<CURL*>(handle); }
 CURLM* Multi(void* handle) { return static_cast<CURLM*>(handle); }
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -400,40 +397,21 @@ void WinHttpClient::ApplyProxyOptions() {
 
 WinHttpClient::Outcome WinHttpClient::RunTransfer(Transfer& transfer) {
   CURL* easy = Easy(m_hSession);
-  CURLM* multi = Multi(m_hMulti);
   transfer.easy = easy;
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+  bool cancelled = false;
+  int code = CURLE_FAILED_INIT;
+  if (m_pPool != nullptr && m_pPool->Usable()) {
+    const ConnectionPool::Result pooled = m_pPool->Run(easy, m_pCancel);
+    code = pooled.code;
+    cancelled = pooled.cancelled;
+  } else if (!DriveHere(code, cancelled)) {
     return Outcome::Failed;
   }
-  // Driven here rather than by curl_easy_perform so that the cancel flag is looked at every
-  // few tenths of a second even while nothing arrives.
-  int running = 1;
-  bool cancelled = false;
-  CURLcode result = CURLE_FAILED_INIT;
-  while (running != 0) {
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
-      break;
-    }
-    if (running == 0) {
-      int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-        if (message->msg == CURLMSG_DONE) {
-          result = message->data.result;
-        }
-      }
-      break;
-    }
-    if (Cancelled()) {
-      cancelled = true;
-      break;
-    }
-    curl_multi_poll(multi, nullptr, 0, kCancelPollMs, nullptr);
-  }
+  const CURLcode result = static_cast<CURLcode>(code);
   curl_off_t sentAfter = 0;
   curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &sentAfter);
-  curl_multi_remove_handle(multi, easy);
 
   if (cancelled || (result == CURLE_ABORTED_BY_CALLBACK && Cancelled())) {
     return Outcome::Cancelled;
@@ -453,6 +431,38 @@ WinHttpClient::Outcome WinHttpClient::RunTransfer(Transfer& transfer) {
   TraceSend(std::string("transfer failed: ") + curl_easy_strerror(result));
   // The request never left: no name, no connection, no TLS session, or the send itself broke.
   return (sentAfter == 0 || result == CURLE_SEND_ERROR) ? Outcome::SendFailed : Outcome::Failed;
+}
+
+bool WinHttpClient::DriveHere(int& result, bool& cancelled) {
+  CURL* easy = Easy(m_hSession);
+  CURLM* multi = Multi(m_hMulti);
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+    return false;
+  }
+  // Driven here rather than by curl_easy_perform so that the cancel flag is looked at every
+  // few tenths of a second even while nothing arrives.
+  int running = 1;
+  while (running != 0) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      break;
+    }
+    if (running == 0) {
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE) {
+          result = message->data.result;
+        }
+      }
+      break;
+    }
+    if (Cancelled()) {
+      cancelled = true;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, kCancelPollMs, nullptr);
+  }
+  curl_multi_remove_handle(multi, easy);
+  return true;
 }
 
 void WinHttpClient::Keep(Transfer& transfer) {

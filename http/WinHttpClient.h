@@ -13,6 +13,7 @@ struct curl_slist;
 
 namespace fenk {
 
+class ConnectionPool;
 class StreamedFile;
 
 class WinHttpClient {
@@ -50,6 +51,10 @@ class WinHttpClient {
   // file after a true Send, to be committed by the caller. Null (the default) keeps bodies in
   // memory. The file must outlive every Send it is set for.
   void SetBodyFile(StreamedFile* file) { m_pBodyFile = file; }
+
+  // Transfers run through `pool` (and its connections) instead of this client's own; null, the
+  // default, keeps them here. The pool must outlive every Send it is set for.
+  void UsePool(ConnectionPool* pool) { m_pPool = pool; }
 
   enum class Failure { None, Failed, Cancelled, TooLarge, WriteFailed };
   // Why the last Send gave false.
@@ -94,6 +99,8 @@ class WinHttpClient {
   void ApplyRequestOptions(const std::string& verb, const std::string& url);
   void ApplyProxyOptions();
   Outcome RunTransfer(Transfer& transfer);
+  // Runs the transfer on this client's own multi handle; false when it could not start.
+  bool DriveHere(int& result, bool& cancelled);
   void Keep(Transfer& transfer);
   void AskUserProxy(const std::string& url);
 
@@ -111,6 +118,7 @@ class WinHttpClient {
   uint64_t m_nBodySize = 0;
   uint64_t m_nBodyLimit = 0;
   StreamedFile* m_pBodyFile = nullptr;
+  ConnectionPool* m_pPool = nullptr;
   Failure m_eLastFailure = Failure::None;
 
   std::u16string m_strHeaderBlock;

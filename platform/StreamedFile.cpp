@@ -70,8 +70,10 @@ bool StreamedFile::Commit() {
     errno = EBADF;
     return Fail();
   }
-  bool ok = ::fsync(m_fd) == 0;
-  ok = (::close(m_fd) == 0) && ok;
+  // No fsync: a photo's bytes reach the disk in the system's own time. What a crash may cost is
+  // told by the album's record, whose writes are synced, and a photo found short or cut off is
+  // fetched again.
+  bool ok = ::close(m_fd) == 0;
   m_fd = -1;
   ok = ok && ::renameat(m_folder, m_temporary.c_str(), m_folder, m_name.c_str()) == 0;
   if (!ok) {

@@ -22,8 +22,8 @@ class StreamedFile {
   // Starts the file afresh: makes the temporary file, or empties the one made before.
   bool Begin();
   bool Write(const char* data, size_t length);
-  // Flushes the file and renames it over `name` (a symbolic link of that name is replaced, never
-  // followed). The temporary file is gone afterwards either way.
+  // Closes the file (without waiting for the disk) and renames it over `name` (a symbolic link of
+  // that name is replaced, never followed). The temporary file is gone afterwards either way.
   bool Commit();
   void Discard();
 

@@ -54,8 +54,10 @@ TEST_F(AlbumDriverTest, EveryRequestCarriesTheFixedHeaderBlockThroughTheProxy) {
     EXPECT_EQ(request.Header("Accept-Charset"), "GBK,utf-8;q=0.7,*;q=0.3");
   }
   EXPECT_EQ(requests[0].host, "www.douban.com");
-  EXPECT_EQ(requests[1].host, std::string(AlbumSite::kPhotoHost));
-  EXPECT_EQ(requests[1].target, "/view/photo/photo/public/" + album.photoNames[0][0]);
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const SeenRequest& request) {
+    return request.host == AlbumSite::kPhotoHost &&
+           request.target == "/view/photo/photo/public/" + album.photoNames[0][0];
+  }));
 }
 
 TEST_F(AlbumDriverTest, EveryKindInBothLayoutsWithAndWithoutGzip) {
@@ -200,6 +202,8 @@ TEST_F(AlbumDriverTest, AStopDuringThePhotoScanCutsThePhotoInFlightAndEndsThePag
                               m_site->PhotoBytes("http://" + request.host + request.target),
                               "image/jpeg");
                         });
+  // One transfer at a time: the first photo is all that is in flight when the stop comes.
+  m_worker.Parser().SetParallelDownloads(1);
   ASSERT_EQ(m_worker.Start(), 0);
   m_worker.Add(W(album.Address()));
   firstPhotoAsked.get_future().wait();

@@ -6,6 +6,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "tests/engine/AlbumWalkFixture.h"
@@ -166,6 +167,24 @@ TEST_F(ParallelWalkTest, NeverMoreTransfersAtOnceThanTheSettingAndEveryPhotoOnce
   }
 }
 
+// Pages and photos of an album go over one set of connections, whichever thread sends them: a
+// walk opens no more connections than it runs transfers at once, however many pages it has.
+TEST_F(ParallelWalkTest, PagesAndPhotosShareTheAlbumsConnections) {
+  for (int parallel : {1, 4}) {
+    m_server.ClearRequests();
+    m_target = std::make_shared<test::RecordingNotifyTarget>();
+    m_worker.Parser().SetNotifyTarget(m_target);
+    m_worker.Parser().SetFetchAll(true);
+    EXPECT_EQ(DownloadWith(parallel), ExpectedLines()) << parallel;
+    std::set<int> connections;
+    for (const SeenRequest& request : m_server.Requests()) {
+      connections.insert(request.remotePort);
+    }
+    EXPECT_EQ(m_server.RequestCount(), Album().pageAddresses.size() + Album().PhotoCount());
+    EXPECT_LE(connections.size(), static_cast<size_t>(parallel)) << parallel;
+  }
+}
+
 TEST_F(ParallelWalkTest, ProgressLinesKeepPageOrderWhenPhotosFinishOutOfOrder) {
   const SiteAlbum& album = Album();
   Gate fourthAsked;
@@ -183,29 +202,42 @@ TEST_F(ParallelWalkTest, ProgressLinesKeepPageOrderWhenPhotosFinishOutOfOrder) {
   EXPECT_TRUE(overtaken.load());
 }
 
+// Four parallel downloads are open from the start: the next page and the first three photos go
+// out together. The server holds the next page and every photo but the first, so once the first
+// is whole and the fourth asked for, all four transfers are held when the stop comes.
 TEST_F(ParallelWalkTest, AStopCutsThePhotosInFlightAndStartsNothingNew) {
   const SiteAlbum& album = Album();
+  Gate pageAsked;
   Gate secondAsked;
   Gate thirdAsked;
+  Gate fourthAsked;
   Gate released;
-  AnswerPhotos([&](const SeenRequest& request, Reply photo) {
+  m_server.HandlePrefix("*", "/", [&](const SeenRequest& request) {
+    const std::string address = "http://" + request.host + request.target;
     const std::string name = PhotoName(request);
-    if (name == album.photoNames[0][1] || name == album.photoNames[0][2]) {
-      (name == album.photoNames[0][1] ? secondAsked : thirdAsked).opened.set_value();
+    Gate* asked = address == album.pageAddresses[1] ? &pageAsked
+                  : name == album.photoNames[0][1]  ? &secondAsked
+                  : name == album.photoNames[0][2]  ? &thirdAsked
+                  : name == album.photoNames[0][3]  ? &fourthAsked
+                                                    : nullptr;
+    const bool held = asked != nullptr ||
+                      (request.host == AlbumSite::kPhotoHost && name != album.photoNames[0][0]);
+    if (asked != nullptr) {
+      asked->opened.set_value();
+    }
+    if (held) {
       released.Wait();
     }
-    return photo;
+    return test::AlbumSiteReply(*m_site, request);
   });
   m_worker.Parser().SetParallelDownloads(4);
   ASSERT_EQ(m_worker.Start(), 0);
   m_worker.Add(W(album.Address()));
-  ASSERT_TRUE(secondAsked.Wait());
-  ASSERT_TRUE(thirdAsked.Wait());
-  // The first photo is not held: the stop comes once it is whole, so that only the two held
-  // photos are in flight to be cut.
-  while (!PhotoWritten(album.photoNames[0][0])) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (const Gate* gate : {&pageAsked, &secondAsked, &thirdAsked, &fourthAsked}) {
+    ASSERT_TRUE(gate->Wait());
   }
+  // The fourth photo goes out only once the first has ended, so the first is whole by now.
+  ASSERT_TRUE(PhotoWritten(album.photoNames[0][0]));
   auto stopped = std::async(std::launch::async, [&] { return m_worker.Stop(kInfinite); });
   while (m_worker.IsStopped() == 0) {
     std::this_thread::yield();
@@ -218,9 +250,9 @@ TEST_F(ParallelWalkTest, AStopCutsThePhotosInFlightAndStartsNothingNew) {
             (Lines{"2026 " + title, FolderLine(title, m_storage + "/" + title),
                    "2024 " + album.photoAddresses[0][0],
                    "2024 >>> 翻页 | " + album.pageAddresses[1], "2028 " + album.pageAddresses[1],
-                   "2029 " + album.Address(), Finish(3), Finish(0x80000003u)}));
-  // The first page, its first photo alone, then the next page beside the second and third.
-  EXPECT_EQ(m_server.RequestCount(), 5u);
+                   "2029 " + album.Address(), Finish(4), Finish(0x80000004u)}));
+  // The first page, the next page, and the first four photos: nothing after the stop.
+  EXPECT_EQ(m_server.RequestCount(), 6u);
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(PhotoWritten(album.photoNames[0][i]), i < 1) << i;
   }
@@ -275,29 +307,45 @@ TEST_F(ParallelWalkTest, BusyAnswersAreTriedAgainAfterGrowingPausesThatHonourRet
   EXPECT_EQ(Asked(), (std::vector<int64_t>{1000, 1000, 2000, 2000, 4000, 5000}));
 }
 
+// Four transfers open at once: the next page and three photos. The first photo is refused;
+// the server holds the others until the walk has begun its pause, so nothing can be sent between
+// the refusal and the pause, and the first request after it is the refused photo's second try.
 TEST_F(ParallelWalkTest, ARefusalHoldsBackNewTransfersWithALineOfItsOwn) {
   const SiteAlbum& album = Album();
   const std::string& first = album.photoNames[0][0];
   m_refusalPause = 150ms;
+  Gate pauseBegan;
+  std::once_flag began;
+  m_worker.Parser().SetPauseHook([&](std::chrono::milliseconds asked) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_asked.push_back(asked.count());
+    }
+    std::call_once(began, [&] { pauseBegan.opened.set_value(); });
+    return asked == m_worker.Parser().Politeness().refusalPause ? m_refusalPause : 1ms;
+  });
   std::mutex mutex;
   std::chrono::steady_clock::time_point refusedAt;
-  std::vector<std::chrono::steady_clock::time_point> after;
+  std::chrono::steady_clock::time_point triedAgainAt;
   bool saidBeforeTheRetry = false;
   m_server.HandlePrefix("*", "/", [&](const SeenRequest& request) {
-    Reply reply = test::AlbumSiteReply(*m_site, request);
-    std::lock_guard lock(mutex);
+    const Reply reply = test::AlbumSiteReply(*m_site, request);
     const bool refused = request.host == AlbumSite::kPhotoHost && PhotoName(request) == first;
     if (refused && request.attempt == 1) {
-      reply = Reply::Status(403);
+      std::lock_guard lock(mutex);
       refusedAt = std::chrono::steady_clock::now();
-    } else if (refusedAt != std::chrono::steady_clock::time_point{}) {
-      if (refused) {
-        const Lines seen = Describe(m_target->Snapshot());
-        saidBeforeTheRetry = std::any_of(seen.begin(), seen.end(), [](const std::string& line) {
-          return line.find("服务器拒绝访问") != std::string::npos;
-        });
-      }
-      after.push_back(std::chrono::steady_clock::now());
+      return Reply::Status(403);
+    }
+    if ("http://" + request.host + request.target != album.pageAddresses[0]) {
+      EXPECT_TRUE(pauseBegan.Wait());
+    }
+    if (refused) {
+      std::lock_guard lock(mutex);
+      triedAgainAt = std::chrono::steady_clock::now();
+      const Lines seen = Describe(m_target->Snapshot());
+      saidBeforeTheRetry = std::any_of(seen.begin(), seen.end(), [](const std::string& line) {
+        return line.find("服务器拒绝访问") != std::string::npos;
+      });
     }
     return reply;
   });
@@ -308,16 +356,14 @@ TEST_F(ParallelWalkTest, ARefusalHoldsBackNewTransfersWithALineOfItsOwn) {
                              "2024 " + address}}}));
   EXPECT_EQ(Asked(), std::vector<int64_t>{30000});
   EXPECT_TRUE(PhotoWritten(first));
-  // Nothing at all went out during the pause; the refused photo came first after it, alone.
   std::lock_guard lock(mutex);  // the server's threads wrote them
   EXPECT_TRUE(saidBeforeTheRetry) << "the pause is told when it begins, not when it ends";
-  ASSERT_FALSE(after.empty());
-  for (const auto& at : after) {
-    EXPECT_GE(at - refusedAt, m_refusalPause);
-  }
+  EXPECT_GE(triedAgainAt - refusedAt, m_refusalPause);
+  // The first page, then the four opened together; the next request is the refused photo.
   const auto requests = m_server.Requests();
-  EXPECT_EQ(requests[2].target, requests[1].target);
-  EXPECT_EQ(requests[2].attempt, 2);
+  ASSERT_GT(requests.size(), 5u);
+  EXPECT_EQ(PhotoName(requests[5]), first);
+  EXPECT_EQ(requests[5].attempt, 2);
 }
 
 TEST_F(ParallelWalkTest, RefusalsBeyondTheAlbumsPausesFailTheirPhoto) {

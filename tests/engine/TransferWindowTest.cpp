@@ -68,34 +68,38 @@ struct Script {
 
 TEST(TransferWindowTest, AnswersWidenNarrowAndPauseTheWindow) {
   const Script scripts[] = {
-      {"every answer opens one more, up to the limit",
+      {"the album starts at its limit and ordinary answers keep it there",
        4,
        false,
-       {Answer(200, 2), Answer(200, 3), Answer(404, 4), Answer(200, 4)}},
-      {"no answer at all opens nothing", 4, false, {Answer(0, 1), Answer(200, 2)}},
+       {Answer(200, 4), Answer(404, 4), Answer(0, 4)}},
+      {"after a refusal every answer opens one more, up to the limit; no answer opens nothing",
+       4,
+       false,
+       {Answer(403, 1, 30000, true), Answer(0, 1), Answer(200, 2), Answer(200, 3), Answer(404, 4),
+        Answer(200, 4)}},
       {"a limit of one stays at one", 1, false, {Answer(200, 1), Answer(200, 1)}},
       {"busy answers halve the window and are tried again after growing pauses",
        8,
        false,
-       {Answer(200, 2), Answer(200, 3), Answer(200, 4), Answer(503, 2, 1000),
-        Try(2, Answer(429, 1, 2000)), Try(3, Answer(500, 1, 4000)), Try(4, Answer(500, 1))}},
+       {Answer(503, 4, 1000), Try(2, Answer(429, 2, 2000)), Try(3, Answer(500, 1, 4000)),
+        Try(4, Answer(500, 1))}},
       {"a longer Retry-After is honoured; one past the longest gives the photo up",
        4,
        false,
-       {RetryAfter(10, Answer(503, 1, 10000)), Try(2, RetryAfter(121, Answer(503, 1)))}},
+       {RetryAfter(10, Answer(503, 2, 10000)), Try(2, RetryAfter(121, Answer(503, 1)))}},
       {"answers to tries sent before a slow-down neither widen nor halve again",
        8,
        false,
-       {Answer(200, 2), Answer(200, 3), Answer(200, 4), Answer(503, 2, 1000),
-        SentBefore(Answer(503, 2, 1000)), SentBefore(Answer(200, 2)), Answer(200, 3)}},
+       {Answer(503, 4, 1000), SentBefore(Answer(503, 4, 1000)), SentBefore(Answer(200, 4)),
+        Answer(200, 5)}},
       {"a refusal sets the window to one and pauses every new transfer",
        4,
        false,
-       {Answer(200, 2), Answer(403, 1, 30000, true), SentBefore(Answer(418, 1, 30000))}},
+       {Answer(200, 4), Answer(403, 1, 30000, true), SentBefore(Answer(418, 1, 30000))}},
       {"a stop gives up every retry and begins no pause",
        4,
        true,
-       {Answer(503, 1), Answer(403, 1), Answer(200, 2)}},
+       {Answer(503, 2), Answer(403, 1), Answer(200, 2)}},
   };
   for (const Script& script : scripts) {
     TransferWindow window(script.limit, Times());
@@ -147,7 +151,8 @@ TEST(TransferWindowTest, ThePauseHookGivesThePauseReallyWaited) {
   const Clock::time_point now{};
   EXPECT_EQ(window.Take({503, 1, {}, window.Mark()}, now, false).retryAt, now + 10ms);
   EXPECT_EQ(window.Take({403, 1, {}, window.Mark()}, now, false).retryAt, now + 300ms);
-  EXPECT_TRUE(TransferWindow(4, Times()).Allowed() == 1 && !TransferWindow(1, Times()).Widened());
+  EXPECT_TRUE(TransferWindow(4, Times()).Allowed() == 4 && TransferWindow(4, Times()).Widened() &&
+              !TransferWindow(1, Times()).Widened());
 }
 
 }  // namespace

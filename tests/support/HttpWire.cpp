@@ -4,10 +4,13 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,27 +39,58 @@ std::string Compress(std::string_view data, int windowBits) {
 
 }  // namespace
 
+namespace {
+
+// The socket inode of the TCP connection between the two ports, from the kernel's table, or 0.
+unsigned long ConnectionInode(int localPort, int remotePort) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+    unsigned long inode = 0;
+    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+          timeout >> inode)) {
+      continue;
+    }
+    const auto port = [](const std::string& address) {
+      const size_t colon = address.find(':');
+      return colon == std::string::npos
+                 ? -1
+                 : static_cast<int>(std::stoul(address.substr(colon + 1), nullptr, 16));
+    };
+    if (port(local) == localPort && port(remote) == remotePort && inode != 0) {
+      return inode;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 // Found among the process's own descriptors: cpp-httplib does not hand its sockets to handlers.
+// Only the links in /proc are read, never the descriptors themselves: others may be closing
+// theirs on other threads meanwhile.
 int FindConnection(int localPort, int remotePort) {
+  const unsigned long inode = ConnectionInode(localPort, remotePort);
+  if (inode == 0) {
+    return -1;
+  }
+  const std::string wanted = "socket:[" + std::to_string(inode) + "]";
   DIR* dir = ::opendir("/proc/self/fd");
   if (dir == nullptr) {
     return -1;
   }
   int found = -1;
   while (dirent* entry = ::readdir(dir)) {
-    const int fd = std::atoi(entry->d_name);
-    sockaddr_in local{};
-    sockaddr_in peer{};
-    socklen_t localSize = sizeof local;
-    socklen_t peerSize = sizeof peer;
-    if (fd <= 2 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
-        local.sin_family != AF_INET || ntohs(local.sin_port) != localPort ||
-        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
-        ntohs(peer.sin_port) != remotePort) {
-      continue;
+    const std::string name = entry->d_name;
+    char target[64] = {};
+    const ssize_t length = ::readlink(("/proc/self/fd/" + name).c_str(), target, sizeof target - 1);
+    if (length > 0 && std::string_view(target, static_cast<size_t>(length)) == wanted) {
+      found = std::atoi(name.c_str());
+      break;
     }
-    found = fd;
-    break;
   }
   ::closedir(dir);
   return found;
