@@ -33,16 +33,18 @@ AlbumWalk::AlbumWalk(CqDoubanParser& parser, std::function<bool()> stopAsked,
 AlbumEnd AlbumWalk::Run(std::u16string_view address) {
   m_parser.CancelEvent().ResetEvent();
   AddPage(address);
-  // One set of connections for the whole album, pages and photos alike; a host gets at most as
-  // many as the album has parallel downloads.
-  ConnectionPool pool(m_nLimit);
+  // One set of connections for the whole album, pages and photos alike; a host (or the proxy)
+  // gets at most as many as the album has transfers at once: its parallel downloads, and the
+  // page chain's own beside them.
+  const int transfers = m_nLimit > 1 ? m_nLimit + 1 : 1;
+  ConnectionPool pool(transfers);
   m_parser.SetConnectionPool(&pool);
   struct PoolRelease {
     CqDoubanParser& parser;
     ~PoolRelease() { parser.SetConnectionPool(nullptr); }
   } release{m_parser};
   // Declared after everything its jobs use, and the loop ends only with no job in flight.
-  TransferThreads threads(m_nLimit);
+  TransferThreads threads(transfers);
   for (;;) {
     TakeEnded();
     bool changed = true;
@@ -95,6 +97,9 @@ void AlbumWalk::TakeEnded() {
   }
   for (Ended& one : ended) {
     --m_nBusy;
+    if (one.photo == kNoPhoto) {
+      --m_nPagesBusy;
+    }
     Page* page = FindPage(one.page);
     if (page == nullptr) {
       continue;  // never: a page is not done while a transfer of it is in flight
@@ -388,14 +393,17 @@ bool AlbumWalk::Dispatch(TransferThreads& threads) {
     return false;
   }
   bool changed = false;
-  while (m_nBusy < m_window.Allowed()) {
-    Page* next = FindPage(m_bEntered ? m_nEntered + 1 : 0);
-    if (next != nullptr && next->state == Page::State::ToFetch && EnterAllowed(next->serial) &&
-        PageFetchNow()) {
-      StartPageFetch(threads, *next);
-      changed = true;
-      continue;
-    }
+  // With several transfers at once the page chain has one of its own beside the photos': a page
+  // never waits for a photo to end, and pages go out one after another anyway. With one, pages
+  // and photos take turns as in a one-at-a-time walk.
+  const bool ownPageSlot = m_window.Widened();
+  Page* next = FindPage(m_bEntered ? m_nEntered + 1 : 0);
+  if (next != nullptr && next->state == Page::State::ToFetch && EnterAllowed(next->serial) &&
+      PageFetchNow() && (ownPageSlot || m_nBusy < m_window.Allowed())) {
+    StartPageFetch(threads, *next);
+    changed = true;
+  }
+  while ((ownPageSlot ? m_nBusy - m_nPagesBusy : m_nBusy) < m_window.Allowed()) {
     bool took = false;
     const bool started = StartNextPhoto(threads, now, took);
     changed = changed || took;
@@ -485,6 +493,7 @@ void AlbumWalk::StartPhoto(TransferThreads& threads, Page& page, size_t index) {
 void AlbumWalk::StartPageFetch(TransferThreads& threads, Page& page) {
   page.state = Page::State::Fetching;
   ++m_nBusy;
+  ++m_nPagesBusy;
   threads.Run([this, serial = page.serial,
                fetch = page.fetch](std::unique_ptr<WinHttpClient>& client) mutable {
     // The page goes on a client of its own, through the album's connections like the photos.

@@ -9,9 +9,10 @@
 // it has been, so those of two pages may be in flight together. Lines still come page by page,
 // each photo's where a one-at-a-time walk would have put it.
 //
-// Politeness: how many transfers run at once, and when a photo is tried again, is the transfer
-// window's to say (engine/TransferWindow). With one parallel download the requests go out
-// exactly as a one-at-a-time walk sends them.
+// Politeness: how many photos are fetched at once, and when a photo is tried again, is the
+// transfer window's to say (engine/TransferWindow); while it allows several, the page chain has a
+// transfer of its own beside them. With one parallel download the requests go out exactly as a
+// one-at-a-time walk sends them.
 //
 // A page entered ahead begins (its title and folder are said) only when its first photo starts:
 // a stop before that ends the album with the page before it, as a one-at-a-time walk would.
@@ -148,7 +149,8 @@ class AlbumWalk {
   bool m_bScanStarted = true;  // every photo of that page has been started
   bool m_bEnded = false;       // no further page will be entered
   bool m_bStopped = false;
-  int m_nBusy = 0;  // transfers in flight
+  int m_nBusy = 0;       // transfers in flight
+  int m_nPagesBusy = 0;  // of them, page requests (one at most: each page names the next)
   TransferWindow m_window;
   bool m_bFailed = false;  // a page, or its folder, could not be had
 

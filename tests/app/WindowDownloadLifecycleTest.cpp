@@ -113,6 +113,8 @@ TEST_F(WindowDownloadLifecycleTest, ADownloadStartedBeforeTheLastStopReportedRun
 
 TEST_F(WindowDownloadLifecycleTest, StopAfterSomePhotosStoresAndShowsThePartialAlbum) {
   HookedFrame& frame = OpenWindow();
+  // One photo at a time, so the stop finds the first page still downloading.
+  frame.Settings().ParallelDownloads = 1;
   m_server.SetLatency(100ms);
   const SiteAlbum& album = m_site->AlbumOfKind(3);
   bool stopped = false;

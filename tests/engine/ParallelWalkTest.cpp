@@ -137,27 +137,41 @@ TEST_F(ParallelWalkTest, OneParallelDownloadSendsTheRequestsOfTheSequentialWalk)
   }
 }
 
-// The server holds every request a while and counts those it holds at once: pages and photos
-// together never outnumber the parallel downloads, yet that many do run together.
+// The server holds every request a while and counts those it holds at once: photos never
+// outnumber the parallel downloads, yet that many do run together; beside them the page chain has
+// one request of its own when there are several.
 TEST_F(ParallelWalkTest, NeverMoreTransfersAtOnceThanTheSettingAndEveryPhotoOnce) {
+  const auto raise = [](std::atomic<int>& peak, int now) {
+    for (int seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
+    }
+  };
   std::atomic<int> held{0};
+  std::atomic<int> photosHeld{0};
   std::atomic<int> peak{0};
+  std::atomic<int> photoPeak{0};
   for (int parallel : {1, 2, 4, 8}) {
     peak = 0;
+    photoPeak = 0;
     m_server.HandlePrefix("*", "/", [&](const SeenRequest& request) {
-      const int now = ++held;
-      for (int seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
+      const bool photo = request.host == AlbumSite::kPhotoHost;
+      raise(peak, ++held);
+      if (photo) {
+        raise(photoPeak, ++photosHeld);
       }
       std::this_thread::sleep_for(15ms);
       --held;
+      if (photo) {
+        --photosHeld;
+      }
       return test::AlbumSiteReply(*m_site, request);
     });
     m_server.ClearRequests();
     m_target = std::make_shared<test::RecordingNotifyTarget>();
     m_worker.Parser().SetNotifyTarget(m_target);
     EXPECT_EQ(DownloadWith(parallel), ExpectedLines()) << parallel;
-    EXPECT_LE(peak.load(), parallel);
-    EXPECT_GE(peak.load(), std::min(parallel, 2)) << parallel;
+    EXPECT_LE(photoPeak.load(), parallel);
+    EXPECT_LE(peak.load(), parallel == 1 ? 1 : parallel + 1);
+    EXPECT_GE(photoPeak.load(), std::min(parallel, 2)) << parallel;
     EXPECT_EQ(m_server.RequestCount(), Album().pageAddresses.size() + Album().PhotoCount());
     for (const auto& names : Album().photoNames) {
       for (const std::string& name : names) {
@@ -167,8 +181,9 @@ TEST_F(ParallelWalkTest, NeverMoreTransfersAtOnceThanTheSettingAndEveryPhotoOnce
   }
 }
 
-// Pages and photos of an album go over one set of connections, whichever thread sends them: a
-// walk opens no more connections than it runs transfers at once, however many pages it has.
+// Pages and photos of an album go over one set of connections (here, to the proxy), whichever
+// thread sends them: a walk opens no more connections than it runs transfers at once, however
+// many pages it has.
 TEST_F(ParallelWalkTest, PagesAndPhotosShareTheAlbumsConnections) {
   for (int parallel : {1, 4}) {
     m_server.ClearRequests();
@@ -181,7 +196,9 @@ TEST_F(ParallelWalkTest, PagesAndPhotosShareTheAlbumsConnections) {
       connections.insert(request.remotePort);
     }
     EXPECT_EQ(m_server.RequestCount(), Album().pageAddresses.size() + Album().PhotoCount());
-    EXPECT_LE(connections.size(), static_cast<size_t>(parallel)) << parallel;
+    // The photos' connections, and one more for the page chain when it has a transfer of its own.
+    EXPECT_LE(connections.size(), static_cast<size_t>(parallel == 1 ? 1 : parallel + 1))
+        << parallel;
   }
 }
 
@@ -202,15 +219,16 @@ TEST_F(ParallelWalkTest, ProgressLinesKeepPageOrderWhenPhotosFinishOutOfOrder) {
   EXPECT_TRUE(overtaken.load());
 }
 
-// Four parallel downloads are open from the start: the next page and the first three photos go
-// out together. The server holds the next page and every photo but the first, so once the first
-// is whole and the fourth asked for, all four transfers are held when the stop comes.
+// Four parallel downloads are open from the start: the first four photos go out together, and
+// the next page beside them. The server holds the next page and every photo but the first, so
+// once the first is whole and the fifth asked for, every transfer is held when the stop comes.
 TEST_F(ParallelWalkTest, AStopCutsThePhotosInFlightAndStartsNothingNew) {
   const SiteAlbum& album = Album();
   Gate pageAsked;
   Gate secondAsked;
   Gate thirdAsked;
   Gate fourthAsked;
+  Gate fifthAsked;
   Gate released;
   m_server.HandlePrefix("*", "/", [&](const SeenRequest& request) {
     const std::string address = "http://" + request.host + request.target;
@@ -219,6 +237,7 @@ TEST_F(ParallelWalkTest, AStopCutsThePhotosInFlightAndStartsNothingNew) {
                   : name == album.photoNames[0][1]  ? &secondAsked
                   : name == album.photoNames[0][2]  ? &thirdAsked
                   : name == album.photoNames[0][3]  ? &fourthAsked
+                  : name == album.photoNames[0][4]  ? &fifthAsked
                                                     : nullptr;
     const bool held = asked != nullptr ||
                       (request.host == AlbumSite::kPhotoHost && name != album.photoNames[0][0]);
@@ -233,10 +252,10 @@ TEST_F(ParallelWalkTest, AStopCutsThePhotosInFlightAndStartsNothingNew) {
   m_worker.Parser().SetParallelDownloads(4);
   ASSERT_EQ(m_worker.Start(), 0);
   m_worker.Add(W(album.Address()));
-  for (const Gate* gate : {&pageAsked, &secondAsked, &thirdAsked, &fourthAsked}) {
+  for (const Gate* gate : {&pageAsked, &secondAsked, &thirdAsked, &fourthAsked, &fifthAsked}) {
     ASSERT_TRUE(gate->Wait());
   }
-  // The fourth photo goes out only once the first has ended, so the first is whole by now.
+  // The fifth photo goes out only once the first has ended, so the first is whole by now.
   ASSERT_TRUE(PhotoWritten(album.photoNames[0][0]));
   auto stopped = std::async(std::launch::async, [&] { return m_worker.Stop(kInfinite); });
   while (m_worker.IsStopped() == 0) {
@@ -250,9 +269,9 @@ TEST_F(ParallelWalkTest, AStopCutsThePhotosInFlightAndStartsNothingNew) {
             (Lines{"2026 " + title, FolderLine(title, m_storage + "/" + title),
                    "2024 " + album.photoAddresses[0][0],
                    "2024 >>> 翻页 | " + album.pageAddresses[1], "2028 " + album.pageAddresses[1],
-                   "2029 " + album.Address(), Finish(4), Finish(0x80000004u)}));
-  // The first page, the next page, and the first four photos: nothing after the stop.
-  EXPECT_EQ(m_server.RequestCount(), 6u);
+                   "2029 " + album.Address(), Finish(5), Finish(0x80000005u)}));
+  // The first page, the next page, and the first five photos: nothing after the stop.
+  EXPECT_EQ(m_server.RequestCount(), 7u);
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(PhotoWritten(album.photoNames[0][i]), i < 1) << i;
   }
@@ -307,7 +326,7 @@ TEST_F(ParallelWalkTest, BusyAnswersAreTriedAgainAfterGrowingPausesThatHonourRet
   EXPECT_EQ(Asked(), (std::vector<int64_t>{1000, 1000, 2000, 2000, 4000, 5000}));
 }
 
-// Four transfers open at once: the next page and three photos. The first photo is refused;
+// Five transfers open at once: four photos and the next page. The first photo is refused;
 // the server holds the others until the walk has begun its pause, so nothing can be sent between
 // the refusal and the pause, and the first request after it is the refused photo's second try.
 TEST_F(ParallelWalkTest, ARefusalHoldsBackNewTransfersWithALineOfItsOwn) {
@@ -359,11 +378,11 @@ TEST_F(ParallelWalkTest, ARefusalHoldsBackNewTransfersWithALineOfItsOwn) {
   std::lock_guard lock(mutex);  // the server's threads wrote them
   EXPECT_TRUE(saidBeforeTheRetry) << "the pause is told when it begins, not when it ends";
   EXPECT_GE(triedAgainAt - refusedAt, m_refusalPause);
-  // The first page, then the four opened together; the next request is the refused photo.
+  // The first page, then the five opened together; the next request is the refused photo.
   const auto requests = m_server.Requests();
-  ASSERT_GT(requests.size(), 5u);
-  EXPECT_EQ(PhotoName(requests[5]), first);
-  EXPECT_EQ(requests[5].attempt, 2);
+  ASSERT_GT(requests.size(), 6u);
+  EXPECT_EQ(PhotoName(requests[6]), first);
+  EXPECT_EQ(requests[6].attempt, 2);
 }
 
 TEST_F(ParallelWalkTest, RefusalsBeyondTheAlbumsPausesFailTheirPhoto) {
