@@ -31,9 +31,10 @@ using Lines = std::vector<std::string>;
 // if it were held.
 constexpr long kMemoryBoundKb = 100 * 1024;
 
-// Under AddressSanitizer freed memory is held back in quarantine, so a peak says nothing of the
-// program's own; the rest of each case is checked all the same.
-#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer freed memory is held back in quarantine, and ThreadSanitizer keeps a
+// shadow of every byte, so a peak says nothing of the program's own; the rest of each case is
+// checked all the same.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kPeakMemoryTells = false;
 #else
 constexpr bool kPeakMemoryTells = true;
