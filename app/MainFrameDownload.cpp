@@ -35,6 +35,7 @@ QMessageBox::StandardButton AskYesNoCancel(QWidget* owner, const QString& captio
                                            const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, caption, text,
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+  box.setTextFormat(Qt::PlainText);  // names come from web pages: never read as markup
   // The question names its buttons by these words.
   box.button(QMessageBox::Yes)->setText(QString::fromUtf16(u"是"));
   box.button(QMessageBox::No)->setText(QString::fromUtf16(u"否"));
@@ -45,6 +46,15 @@ QMessageBox::StandardButton AskYesNoCancel(QWidget* owner, const QString& captio
   return answer == QMessageBox::Yes || answer == QMessageBox::No
              ? static_cast<QMessageBox::StandardButton>(answer)
              : QMessageBox::Cancel;
+}
+
+QMessageBox::StandardButton AskYesNo(QWidget* owner, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+  box.setTextFormat(Qt::PlainText);
+  box.button(QMessageBox::Yes)->setText(QString::fromUtf16(u"是"));
+  box.button(QMessageBox::No)->setText(QString::fromUtf16(u"否"));
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;
 }
 
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
@@ -120,9 +130,7 @@ void CMainFrame::OnRemoveAlbum(const AlbumInfo* album) {
           .arg(Shown(album->Name), Q(album->Folder));
   const QString caption = QLatin1String(kAppName);
   const QMessageBox::StandardButton answer =
-      m_fnAsk ? m_fnAsk(this, caption, text)
-              : QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No,
-                                      QMessageBox::No);
+      m_fnAsk ? m_fnAsk(this, caption, text) : AskYesNo(this, caption, text);
   if (answer != QMessageBox::Yes) {
     return;
   }
@@ -263,7 +271,12 @@ void CMainFrame::ShowAlbumFolder(const std::u16string& folder) {
   if (m_pView == nullptr) {
     return;
   }
-  m_pView->ShowAlbumFolder(Q(folder));
+  if (m_pView->Folder() == Q(folder)) {
+    // Shown already (it filled as the album downloaded): where the user scrolled to stays.
+    m_pView->RefreshAlbumFolder();
+  } else {
+    m_pView->ShowAlbumFolder(Q(folder));
+  }
   // The list marks the album now shown, or none, so that picking the one it marked before
   // shows that one again. Marking it is no new choice: the view is not told twice.
   QTreeWidgetItem* root = m_wndAlbumView->RootItem();

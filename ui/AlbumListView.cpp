@@ -43,6 +43,7 @@ class CTreeFrame : public QWidget {
 
 void ShowInformationBox(QWidget* owner, const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, owner);
+  box.setTextFormat(Qt::PlainText);  // the path holds a title from a web page
   box.exec();
 }
 

@@ -13,6 +13,7 @@ bool AskToCopyPath(QWidget* owner, const QString& path) {
   QMessageBox box(QMessageBox::Information, QStringLiteral("Fenk"),
                   QString::fromUtf16(u"没有可以打开它的程序:\n%1").arg(path), QMessageBox::NoButton,
                   owner);
+  box.setTextFormat(Qt::PlainText);  // a folder named by a web page is never read as markup
   QPushButton* copy = box.addButton(QString::fromUtf16(u"复制路径"), QMessageBox::AcceptRole);
   box.addButton(QString::fromUtf16(u"关闭"), QMessageBox::RejectRole);
   box.setDefaultButton(copy);
