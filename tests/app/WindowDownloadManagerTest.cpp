@@ -2,7 +2,9 @@
 // arriving in album order while it downloads, the page bar, and what is made of the address
 // the user typed or pasted.
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QTest>
 #include <chrono>
@@ -53,6 +55,22 @@ class WindowDownloadManagerTest : public test::DownloadFixture {
       names << Window().View()->Thumbs().Item(row).name;
     }
     return names;
+  }
+
+  // The window with a context menu open over it, as a user sees it ($FENK_SNAPSHOT_DIR, for
+  // the README). The menu is a window of its own: it is drawn into the window's picture.
+  void SaveMenuPicture(QMenu& menu, const QPoint& globalPos, const QString& name) {
+    menu.popup(globalPos);
+    QApplication::processEvents();
+    QImage picture = Window().grab().toImage();
+    QPainter painter(&picture);
+    painter.drawPixmap(Window().mapFromGlobal(menu.pos()), menu.grab());
+    painter.end();
+    menu.hide();
+    const char* pictures = std::getenv("FENK_SNAPSHOT_DIR");
+    EXPECT_TRUE(picture.save(
+        QString::fromLocal8Bit(pictures != nullptr ? pictures : test::TestRoot().c_str()) + "/" +
+        name));
   }
 
   QTreeWidgetItem* CurrentListItem() { return Window().AlbumView().Tree().currentItem(); }
@@ -172,13 +190,13 @@ TEST_F(WindowDownloadManagerTest, TheAlbumMenuResumesWhatIsMissingAndRemovesWith
   HookedFrame& frame = OpenWindow();
   const SiteAlbum& album = m_site->AlbumOfKind(2);
   ASSERT_TRUE(Download(album.Address()));
-  const std::string folder = AlbumFolder(album);
-  const std::string missing = folder + "/" + album.photoNames[1][1];
-  ASSERT_TRUE(std::filesystem::remove(missing));
-  m_server.ClearRequests();
-
   QString choice;
-  frame.AlbumView().SetMenuRunner([&choice](QMenu& menu, const QPoint&) -> QAction* {
+  bool pictured = false;
+  frame.AlbumView().SetMenuRunner([&](QMenu& menu, const QPoint& at) -> QAction* {
+    if (!pictured) {
+      pictured = true;
+      SaveMenuPicture(menu, at, QStringLiteral("window-album-menu.png"));
+    }
     for (QAction* action : menu.actions()) {
       if (action->text() == choice) {
         return action;
@@ -194,6 +212,15 @@ TEST_F(WindowDownloadManagerTest, TheAlbumMenuResumesWhatIsMissingAndRemovesWith
     QApplication::sendEvent(tree.viewport(), &event);
   };
 
+  ASSERT_EQ(ShownPhotos(), PhotoNames(album));  // every tile made, for the picture
+  rightClickAlbum(QString());                   // the menu, pictured, and nothing chosen
+  ASSERT_TRUE(pictured);
+  EXPECT_EQ(frame.GetDownloadState(), CMainFrame::DownloadState::Idle);
+
+  const std::string folder = AlbumFolder(album);
+  const std::string missing = folder + "/" + album.photoNames[1][1];
+  ASSERT_TRUE(std::filesystem::remove(missing));
+  m_server.ClearRequests();
   rightClickAlbum(QString::fromUtf16(u"重新下载未完成的图片"));
   ASSERT_TRUE(WaitForIdle());
   EXPECT_TRUE(m_questions.isEmpty());
