@@ -15,6 +15,8 @@ inline constexpr int ID_ADDRESS_BOX = 7000;
 inline constexpr int ID_START_DOWNLOAD = 7010;
 inline constexpr int ID_STOP_DOWNLOAD = 7011;
 inline constexpr int ID_SETTINGS = 7021;
+// Puts the keyboard in the address box, its text chosen (Ctrl+L).
+inline constexpr int ID_FOCUS_ADDRESS = 7022;
 
 // Application commands.
 inline constexpr int ID_APP_ABOUT = 57664;
@@ -54,6 +56,9 @@ inline const char kRegistryKey[] = "Local AppWizard-Generated Applications";
 inline const char kAppName[] = "Fenk";
 inline const char kWorkspaceSection[] = "Workspace";
 inline const char kAppLookEntry[] = "ApplicationLook";
+// Where the window was, and how its bars and panes were laid out, when it last closed.
+inline const char kWindowGeometryEntry[] = "WindowGeometry";
+inline const char kWindowStateEntry[] = "WindowState";
 
 // Texts.
 inline const char16_t kStandardToolBarName[] = u"Standard";  // string 124

@@ -62,4 +62,17 @@ bool CFenkApp::WriteProfileInt(const QString& section, const QString& entry, int
   return profile.status() == QSettings::NoError;
 }
 
+QByteArray CFenkApp::GetProfileBinary(const QString& section, const QString& entry) const {
+  QSettings profile{QLatin1String(kRegistryKey), QLatin1String(kAppName)};
+  return profile.value(section + QLatin1Char('/') + entry).toByteArray();
+}
+
+bool CFenkApp::WriteProfileBinary(const QString& section, const QString& entry,
+                                  const QByteArray& value) {
+  QSettings profile{QLatin1String(kRegistryKey), QLatin1String(kAppName)};
+  profile.setValue(section + QLatin1Char('/') + entry, value);
+  profile.sync();
+  return profile.status() == QSettings::NoError;
+}
+
 }  // namespace fenk

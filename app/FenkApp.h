@@ -35,6 +35,9 @@ class CFenkApp : public QObject {
   // Integer values of the profile ("Local AppWizard-Generated Applications"/"Fenk").
   int GetProfileInt(const QString& section, const QString& entry, int defaultValue) const;
   bool WriteProfileInt(const QString& section, const QString& entry, int value);
+  // Binary values of the same profile; empty when there is none.
+  QByteArray GetProfileBinary(const QString& section, const QString& entry) const;
+  bool WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& value);
 
   CMainFrame* MainFrame() const { return m_pMainWnd.get(); }
   CFenkDoc* Document() const { return m_pDocument.get(); }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileSystemWatcher>
 #include <QLayout>
 #include <QMenu>
@@ -35,6 +36,8 @@ class CWaitCursor {
 constexpr QSize kDefaultWindowSize{1000, 700};
 // How long the window waits for the worker when it goes.
 constexpr uint32_t kWindowStopTimeoutMs = 5000;
+// Photos that arrive within this time reach the view together.
+constexpr int kThumbBatchMs = 500;
 
 }  // namespace
 
@@ -48,6 +51,9 @@ CMainFrame::CMainFrame(CFenkApp& app)
   // The application's title alone: the document adds no name to it.
   setWindowTitle(QLatin1String(kAppName));
   resize(kDefaultWindowSize);
+  m_thumbRefresh.setSingleShot(true);
+  m_thumbRefresh.setInterval(kThumbBatchMs);
+  connect(&m_thumbRefresh, &QTimer::timeout, this, &CMainFrame::RefreshDownloadThumbs);
 }
 
 CMainFrame::~CMainFrame() {
@@ -96,9 +102,49 @@ bool CMainFrame::OnCreate(CFenkDoc* document) {
   WatchCatalogue();
   connect(m_wndAlbumView, &CAlbumListView::albumSelected, this, &CMainFrame::OnAlbumSelected,
           Qt::DirectConnection);
+  connect(m_wndAlbumView, &CAlbumListView::resumeRequested, this, &CMainFrame::OnResumeAlbum);
+  connect(m_wndAlbumView, &CAlbumListView::removeRequested, this, &CMainFrame::OnRemoveAlbum);
   EnableDownloadControls(false);
+  RestoreWorkspace();
   OnUpdateCommandUI();
   return true;
+}
+
+void CMainFrame::RestoreWorkspace() {
+  const QString section = QLatin1String(kWorkspaceSection);
+  const QByteArray geometry = m_app.GetProfileBinary(section, QLatin1String(kWindowGeometryEntry));
+  const QByteArray state = m_app.GetProfileBinary(section, QLatin1String(kWindowStateEntry));
+  // A value that does not restore (another version's, a damaged profile) leaves the defaults.
+  if (!geometry.isEmpty()) {
+    restoreGeometry(geometry);
+  }
+  if (!state.isEmpty()) {
+    restoreState(state);
+  }
+}
+
+void CMainFrame::SaveWorkspace() {
+  const QString section = QLatin1String(kWorkspaceSection);
+  m_app.WriteProfileBinary(section, QLatin1String(kWindowGeometryEntry), saveGeometry());
+  m_app.WriteProfileBinary(section, QLatin1String(kWindowStateEntry), saveState());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  SaveWorkspace();
+  QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::OnFocusAddress() {
+  if (m_wndToolBar == nullptr) {
+    return;
+  }
+  if (CToolBarEditBoxButton* box = m_wndToolBar->FindEditBox(ID_ADDRESS_BOX)) {
+    if (!m_wndToolBar->isVisible()) {
+      OnTogglePane(ID_VIEW_TOOLBAR);
+    }
+    box->setFocus(Qt::ShortcutFocusReason);
+    box->selectAll();
+  }
 }
 
 QAction* CMainFrame::AddCommand(int id, const QString& text, const char16_t* prompt) {
@@ -157,8 +203,23 @@ void CMainFrame::CreateCommands() {
           &QAction::triggered, this, &CMainFrame::OnStartDownload);
   connect(AddCommand(ID_STOP_DOWNLOAD, QString(), u"停止当前正在进行的下载.\n停止下载"),
           &QAction::triggered, this, &CMainFrame::OnStopDownload);
-  connect(AddCommand(ID_SETTINGS, QString(), u"Fenk 设置项.\n设置"), &QAction::triggered, this,
-          &CMainFrame::OnSettings);
+  connect(AddCommand(ID_SETTINGS, QString::fromUtf16(u"设置…"), u"Fenk 设置项.\n设置"),
+          &QAction::triggered, this, &CMainFrame::OnSettings);
+  connect(AddCommand(ID_FOCUS_ADDRESS, QString::fromUtf16(u"相册地址")), &QAction::triggered, this,
+          &CMainFrame::OnFocusAddress);
+  // The keys users of other download programs reach for. The address box's own Enter starts
+  // too; Ctrl+Enter starts from anywhere in the window.
+  Command(ID_START_DOWNLOAD)
+      ->setShortcuts(
+          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  Command(ID_STOP_DOWNLOAD)->setShortcut(QKeySequence(Qt::Key_Escape));
+  Command(ID_SETTINGS)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  Command(ID_FOCUS_ADDRESS)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  Command(ID_APP_EXIT)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  // Held by the window too, so the keys work whichever bars are hidden.
+  for (int id : {ID_START_DOWNLOAD, ID_STOP_DOWNLOAD, ID_SETTINGS, ID_FOCUS_ADDRESS, ID_APP_EXIT}) {
+    addAction(Command(id));
+  }
   connect(AddCommand(ID_VIEW_CUSTOMIZE, QString::fromUtf16(kCustomizeText)), &QAction::triggered,
           this, &CMainFrame::OnViewCustomize);
 }

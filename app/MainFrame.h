@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <array>
 #include <functional>
 #include <map>
@@ -84,6 +85,14 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   void OnStopDownload();
   // The album list's selection: shows the album's photos.
   void OnAlbumSelected(const AlbumInfo* album);
+  // "重新下载未完成的图片": the album's address is downloaded again without the question; only
+  // the photos its folder lacks are fetched.
+  void OnResumeAlbum(const AlbumInfo* album);
+  // "从列表中移除": asks, then takes the album out of the list and the catalogue; its folder and
+  // photos stay.
+  void OnRemoveAlbum(const AlbumInfo* album);
+  // Ctrl+L: the address box gets the keyboard, its text chosen.
+  void OnFocusAddress();
   // Check and radio marks of the view and style commands, as the menus show them.
   void OnUpdateCommandUI();
 
@@ -121,6 +130,9 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   using WarningBox =
       std::function<void(QWidget* owner, const QString& caption, const QString& text)>;
   void SetWarningBox(WarningBox warn) { m_fnWarn = std::move(warn); }
+  // Tells the desktop that an album ended while the window was not in front; tests see it.
+  using DesktopNotify = std::function<void(const QString& summary, const QString& body)>;
+  void SetDesktopNotify(DesktopNotify notify) { m_fnNotify = std::move(notify); }
   int RunModal(QDialog& dialog) const;
 
  protected:
@@ -130,6 +142,8 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   virtual void OnNotification(const Notification& notification);
   // The bars' context menu: the toolbars and panes to show or hide, and "Customize...".
   QMenu* createPopupMenu() override;
+  // Where the window is and how it is laid out are kept for the next start.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   QAction* AddCommand(int id, const QString& text, const char16_t* prompt = nullptr);
@@ -139,6 +153,12 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   bool CreateStatusBar();
   bool CreatePanes();
   void EnableToolBarCustomizeButton(QToolBar& bar);
+  // The window's place, size, bars and panes as the profile keeps them.
+  void RestoreWorkspace();
+  void SaveWorkspace();
+  // Starts the download of `address` (tidied already); asks first when the catalogue knows it
+  // and `askIfKnown`.
+  void StartAddress(const std::u16string& address, bool askIfKnown);
   // Albums another process (fenk-cli) adds to the catalogue join the list as they come.
   void WatchCatalogue();
   void OnCatalogueChanged();
@@ -148,6 +168,13 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   void OnEvent(const DownloadEvent& event) override;
   void OnAlbumEnded(const AlbumResult& result) override;
   void OnDownloadOver() override;
+  // The album's folder, told for every page: the status bar, the list and the view follow it.
+  void OnDownloadFolder(const events::AlbumFolder& folder);
+  // A photo saved (`bytes` long) or kept: counted, and the view shows it with the next batch.
+  void OnPhotoArrived(uint64_t bytes);
+  void RefreshDownloadThumbs();
+  // The album's end, told to the desktop when the user is looking elsewhere.
+  void NotifyAlbumEnded(const AlbumResult& result);
   // Asks about an address the catalogue knows; true to download it again.
   bool AskDownloadAgain(const QString& address, const AlbumInfo& known);
   void ShowAlbumFolder(const std::u16string& folder);
@@ -161,6 +188,10 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   std::shared_ptr<CWindowNotifyTarget> m_pNotifyTarget;
   DownloadController m_download;
   bool m_bCatalogueLoaded = false;  // only a loaded catalogue is saved back
+  // The folder of the album being downloaded, once its first page has said it.
+  QString m_strDownloadFolder;
+  // Gathers the photos that arrive into batches for the view.
+  QTimer m_thumbRefresh;
 
   // Bars, panes and view belong to the window as Qt children.
   CqExplorerToolBar* m_wndToolBar = nullptr;
@@ -180,6 +211,7 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   ModalRunner m_fnRunModal;
   QuestionBox m_fnAsk;
   WarningBox m_fnWarn;
+  DesktopNotify m_fnNotify;
 };
 
 }  // namespace fenk

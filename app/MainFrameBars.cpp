@@ -25,6 +25,9 @@ bool CMainFrame::CreateMenuBar() {
   QMenuBar* bar = menuBar();
   bar->setObjectName(ControlObjectName(kMenuBarId));
   QMenu* program = bar->addMenu(QString::fromUtf8("程序"));
+  for (int id : {ID_START_DOWNLOAD, ID_STOP_DOWNLOAD, ID_SETTINGS}) {
+    program->addAction(Command(id));
+  }
   program->addSeparator();
   program->addAction(Command(ID_APP_EXIT));
   QMenu* view = bar->addMenu(QString::fromUtf8("视图"));

@@ -5,7 +5,9 @@
 #include <QSignalBlocker>
 #include <QTreeWidgetItem>
 
+#include "app/AddressInput.h"
 #include "app/Commands.h"
+#include "app/DesktopNotifier.h"
 #include "app/DownloadProgress.h"
 #include "app/ExplorerToolBar.h"
 #include "app/MainFrame.h"
@@ -33,6 +35,7 @@ QMessageBox::StandardButton AskYesNoCancel(QWidget* owner, const QString& captio
                                            const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, caption, text,
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+  box.setTextFormat(Qt::PlainText);  // names come from web pages: never read as markup
   // The question names its buttons by these words.
   box.button(QMessageBox::Yes)->setText(QString::fromUtf16(u"是"));
   box.button(QMessageBox::No)->setText(QString::fromUtf16(u"否"));
@@ -43,6 +46,15 @@ QMessageBox::StandardButton AskYesNoCancel(QWidget* owner, const QString& captio
   return answer == QMessageBox::Yes || answer == QMessageBox::No
              ? static_cast<QMessageBox::StandardButton>(answer)
              : QMessageBox::Cancel;
+}
+
+QMessageBox::StandardButton AskYesNo(QWidget* owner, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+  box.setTextFormat(Qt::PlainText);
+  box.button(QMessageBox::Yes)->setText(QString::fromUtf16(u"是"));
+  box.button(QMessageBox::No)->setText(QString::fromUtf16(u"否"));
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;
 }
 
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
@@ -59,14 +71,23 @@ void CMainFrame::OnStartDownload() {
     m_wndOutput->AppendLine(Q(BusyLine()));
     return;
   }
-  const std::u16string address = CutToCapacity(box->text().toStdU16String(), kAddressCapacity);
-  if (address.empty()) {
+  const std::optional<QString> tidy = TidyAlbumAddress(box->text());
+  if (!tidy) {
+    // No address, so no request: said here rather than as a network error.
+    m_wndOutput->AppendLine(QString::fromUtf16(kEnterAddressLine));
+    box->setFocus(Qt::OtherFocusReason);
     return;
   }
-  if (const AlbumInfo* known = m_albumManager.FindByAddress(address.c_str())) {
-    if (!AskDownloadAgain(Q(address), *known)) {
-      return;
-    }
+  if (*tidy != box->text()) {
+    box->setText(*tidy);  // the address that is downloaded is the one the box shows
+  }
+  StartAddress(CutToCapacity(tidy->toStdU16String(), kAddressCapacity), true);
+}
+
+void CMainFrame::StartAddress(const std::u16string& address, bool askIfKnown) {
+  const AlbumInfo* known = m_albumManager.FindByAddress(address.c_str());
+  if (known != nullptr && askIfKnown && !AskDownloadAgain(Q(address), *known)) {
+    return;
   }
   m_wndOutput->ClearLines();
   DownloadSettings settings = DownloadSettingsOf(m_settings);
@@ -76,7 +97,49 @@ void CMainFrame::OnStartDownload() {
     return;
   }
   m_pProgress->Begin(Shown(address));
+  m_strDownloadFolder.clear();
+  m_wndAlbumView->ShowDownloading(known != nullptr ? Shown(known->Name) : Shown(address),
+                                  known != nullptr ? Q(known->Folder) : QString());
   EnableDownloadControls(true);
+}
+
+void CMainFrame::OnResumeAlbum(const AlbumInfo* album) {
+  if (album == nullptr || album->RefURLs.empty()) {
+    return;
+  }
+  if (m_download.Busy()) {
+    m_wndOutput->AppendLine(Q(BusyLine()));
+    return;
+  }
+  const std::u16string& address = album->RefURLs.front();
+  if (m_wndToolBar != nullptr) {
+    if (CToolBarEditBoxButton* box = m_wndToolBar->FindEditBox(ID_ADDRESS_BOX)) {
+      box->setText(Q(address));
+    }
+  }
+  // Chosen from the album's own menu: the question whether to download it again is answered.
+  StartAddress(address, false);
+}
+
+void CMainFrame::OnRemoveAlbum(const AlbumInfo* album) {
+  if (album == nullptr) {
+    return;
+  }
+  const QString text =
+      QString::fromUtf16(u"从列表中移除相册 \"%1\"?\n相册文件夹 %2 和其中的图片不会被删除.")
+          .arg(Shown(album->Name), Q(album->Folder));
+  const QString caption = QLatin1String(kAppName);
+  const QMessageBox::StandardButton answer =
+      m_fnAsk ? m_fnAsk(this, caption, text) : AskYesNo(this, caption, text);
+  if (answer != QMessageBox::Yes) {
+    return;
+  }
+  // The list and the view let go of the album before the catalogue destroys it.
+  m_wndAlbumView->RemoveAlbum(album);
+  m_albumManager.Remove(album);
+  if (m_bCatalogueLoaded) {
+    m_albumManager.Save();
+  }
 }
 
 bool CMainFrame::AskDownloadAgain(const QString& address, const AlbumInfo& known) {
@@ -104,17 +167,73 @@ void CMainFrame::OnEvent(const DownloadEvent& event) {
     m_wndOutput->AppendLine(Q(line));
   }
   std::visit(Overloaded{
-                 [this](const events::AlbumFolder& e) { m_pProgress->SetTitle(Shown(e.title)); },
+                 [this](const events::AlbumFolder& e) { OnDownloadFolder(e); },
                  [this](const events::PageTurned&) { m_pProgress->NextPage(); },
+                 [this](const events::PhotoSaved& e) { OnPhotoArrived(e.bytes); },
+                 [this](const events::PhotoKept&) { OnPhotoArrived(0); },
+                 [this](const events::PhotoFailed&) { m_pProgress->PhotoFailed(); },
+                 [this](const events::PhotoSkipped&) { m_pProgress->PhotoFailed(); },
                  [](const auto&) {},
              },
              event);
-  if (EndsAPhoto(event)) {
-    m_pProgress->PhotoDone();
+}
+
+void CMainFrame::OnDownloadFolder(const events::AlbumFolder& folder) {
+  m_pProgress->SetTitle(Shown(folder.title));
+  m_pProgress->PageBegins(folder.pagePhotos);
+  const QString path = Q(folder.folder);
+  QTreeWidgetItem* item = m_wndAlbumView->ShowDownloading(Shown(folder.title), path);
+  if (path == m_strDownloadFolder || m_pView == nullptr) {
+    return;
+  }
+  // The album's first page: the view turns to it, to fill as its photos arrive.
+  m_strDownloadFolder = path;
+  ShowAlbumFolder(folder.folder);
+  CViewTree& tree = m_wndAlbumView->Tree();
+  const QSignalBlocker quiet(tree);
+  tree.setCurrentItem(item);
+}
+
+void CMainFrame::OnPhotoArrived(uint64_t bytes) {
+  m_pProgress->PhotoSaved(bytes);
+  // Gathered: the view shows the folder again once per batch, not once per photo. A user who
+  // turned to another album keeps it.
+  if (m_pView != nullptr && m_pView->Folder() == m_strDownloadFolder &&
+      !m_thumbRefresh.isActive()) {
+    m_thumbRefresh.start();
+  }
+}
+
+void CMainFrame::RefreshDownloadThumbs() {
+  if (m_pView != nullptr && !m_strDownloadFolder.isEmpty() &&
+      m_pView->Folder() == m_strDownloadFolder) {
+    m_pView->RefreshAlbumFolder();
+  }
+}
+
+void CMainFrame::NotifyAlbumEnded(const AlbumResult& result) {
+  if (isActiveWindow() || result.invalidAddress) {
+    return;
+  }
+  const QString summary = result.end == AlbumEnd::Stopped ? QString::fromUtf16(u"相册下载已停止")
+                          : result.end == AlbumEnd::Failed ? QString::fromUtf16(u"相册下载未完成")
+                                                           : QString::fromUtf16(u"相册下载完成");
+  const QString title = result.title.empty() ? Shown(result.address) : Shown(result.title);
+  const QString body = QString::fromUtf16(u"%1\n已保存 %2 张, 失败 %3 张")
+                           .arg(title, QString::number(result.counts.saved + result.counts.kept),
+                                QString::number(result.counts.failed));
+  if (m_fnNotify) {
+    m_fnNotify(summary, body);
+  } else {
+    NotifyDesktop(summary, body);
   }
 }
 
 void CMainFrame::OnAlbumEnded(const AlbumResult& result) {
+  NotifyAlbumEnded(result);
+  m_thumbRefresh.stop();
+  m_wndAlbumView->EndDownloading();
+  m_strDownloadFolder.clear();
   if (result.saveFailure) {
     // The album is on disk but not in the catalogue file: the user must know.
     const QString text = QString::fromUtf16(u"相册目录保存失败: %1 (%2)")
@@ -136,7 +255,11 @@ void CMainFrame::OnAlbumEnded(const AlbumResult& result) {
   EnableDownloadControls(false);
 }
 
-void CMainFrame::OnDownloadOver() { EnableDownloadControls(false); }
+void CMainFrame::OnDownloadOver() {
+  m_thumbRefresh.stop();
+  m_wndAlbumView->EndDownloading();
+  EnableDownloadControls(false);
+}
 
 void CMainFrame::OnAlbumSelected(const AlbumInfo* album) {
   if (album != nullptr && m_pView != nullptr) {
@@ -148,7 +271,12 @@ void CMainFrame::ShowAlbumFolder(const std::u16string& folder) {
   if (m_pView == nullptr) {
     return;
   }
-  m_pView->ShowAlbumFolder(Q(folder));
+  if (m_pView->Folder() == Q(folder)) {
+    // Shown already (it filled as the album downloaded): where the user scrolled to stays.
+    m_pView->RefreshAlbumFolder();
+  } else {
+    m_pView->ShowAlbumFolder(Q(folder));
+  }
   // The list marks the album now shown, or none, so that picking the one it marked before
   // shows that one again. Marking it is no new choice: the view is not told twice.
   QTreeWidgetItem* root = m_wndAlbumView->RootItem();

@@ -271,6 +271,7 @@ bool CAlbumManager::Save() {
   }
   m_nStoredAlbumCount = static_cast<int32_t>(albums.size());
   m_changedNames.clear();
+  m_removedNames.clear();
   m_savedSettings = m_settings;
   m_strSettingsText = SettingsText(file);
   m_lastSeen = StampOf(path);
@@ -286,6 +287,9 @@ std::vector<AlbumInfo> CAlbumManager::Merge(const std::vector<AlbumInfo>& inFile
     std::u16string key = AsciiLower(album.Name);
     if (!album.Name.empty() && written.contains(key)) {
       continue;  // one entry a name, as the catalogue keeps them
+    }
+    if (!album.Name.empty() && m_removedNames.contains(key)) {
+      continue;  // removed here
     }
     const AlbumInfo* ours = m_changedNames.contains(key) ? FindByName(album.Name) : nullptr;
     merged.push_back(ours != nullptr ? *ours : album);
@@ -339,7 +343,8 @@ std::vector<AlbumInfo> CAlbumManager::Everything() const {
 void CAlbumManager::TakeIn(const std::vector<AlbumInfo>& written) {
   m_vectAbsent.clear();
   for (const AlbumInfo& album : written) {
-    if (album.Name.empty() || FindByName(album.Name) != nullptr) {
+    if (album.Name.empty() || FindByName(album.Name) != nullptr ||
+        m_removedNames.contains(AsciiLower(album.Name))) {
       continue;
     }
     if (IsDirectory(album.Folder)) {
@@ -348,6 +353,21 @@ void CAlbumManager::TakeIn(const std::vector<AlbumInfo>& written) {
       m_vectAbsent.push_back(album);
     }
   }
+}
+
+bool CAlbumManager::Remove(const AlbumInfo* album) {
+  const auto held = std::find_if(m_vectAlbums.begin(), m_vectAlbums.end(),
+                                 [album](const auto& kept) { return kept.get() == album; });
+  if (album == nullptr || held == m_vectAlbums.end()) {
+    return false;
+  }
+  const std::u16string key = AsciiLower(album->Name);
+  std::erase_if(m_byName, [album](const auto& entry) { return entry.second == album; });
+  std::erase_if(m_byAddress, [album](const auto& entry) { return entry.second == album; });
+  m_changedNames.erase(key);
+  m_removedNames.insert(key);
+  m_vectAlbums.erase(held);
+  return true;
 }
 
 void CAlbumManager::Keep(std::unique_ptr<AlbumInfo> album) {

@@ -71,6 +71,11 @@ class CAlbumManager {
   // null (the record is released).
   AlbumInfo* RecordDownload(std::unique_ptr<AlbumInfo> album);
 
+  // Takes the album out of the catalogue; its folder and photos stay. The album is destroyed:
+  // whoever borrowed it lets go first. The next save leaves it out of the file, also when
+  // another process wrote the file since. False for an album the catalogue does not hold.
+  bool Remove(const AlbumInfo* album);
+
   const std::vector<std::unique_ptr<AlbumInfo>>& Albums() const { return m_vectAlbums; }
   // Albums of the file whose folder is missing (an unplugged disk, a renamed folder): never
   // erased by a save, not among Albums().
@@ -133,6 +138,8 @@ class CAlbumManager {
   // Names are keys in ASCII lower case: look-ups ignore ASCII letter case, as the catalogue
   // compares names and addresses. The first album of a name or an address wins.
   std::unordered_set<std::u16string> m_changedNames;
+  // Names removed here since the last save: the file's copies are not taken back in.
+  std::unordered_set<std::u16string> m_removedNames;
   std::unordered_map<std::u16string, AlbumInfo*> m_byName;
   std::unordered_map<std::u16string, AlbumInfo*> m_byAddress;
   int32_t m_nStoredAlbumCount = 0;

@@ -220,13 +220,17 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
     title = *found;
     entry.head.push_back(MakeEventNotification(events::AlbumTitle{title}));
   }
-  if (!CreateAlbumFolder(AlbumName(title, page.address), entry.folder, entry.head)) {
-    return entry;
-  }
+  // Listed before the folder is said, so that the folder's event can tell the page's count.
+  std::vector<std::string> photos;
   const std::string_view marker =
       page.kind == ALBUM_KIND_SITE ? kPhotoItemMarker : kPhotoWrapMarker;
   CollectPhotos(page.text, marker, {},
-                [&entry](const std::string& address) { entry.photos.push_back(address); });
+                [&photos](const std::string& address) { photos.push_back(address); });
+  if (!CreateAlbumFolder(AlbumName(title, page.address), static_cast<int32_t>(photos.size()),
+                         entry.folder, entry.head)) {
+    return entry;
+  }
+  entry.photos = std::move(photos);
   if (const std::optional<NextPageLink> link = FindNextLink(page.text, page.host, page.https)) {
     entry.nextAddress = CutToCapacity(AnsiToWide(link->address), kPageAddressCapacity);
     entry.tail.push_back(
@@ -273,7 +277,8 @@ std::u16string CqDoubanParser::AlbumName(const std::u16string& title, std::u16st
   return name;
 }
 
-bool CqDoubanParser::CreateAlbumFolder(std::u16string_view name, std::u16string& folder,
+bool CqDoubanParser::CreateAlbumFolder(std::u16string_view name, int32_t pagePhotos,
+                                       std::u16string& folder,
                                        std::vector<Notification>& lines) const {
   const std::u16string path =
       CutToCapacity(m_strStorageFolder + u"/" + AlbumFolderName(name), kPathCapacity);
@@ -308,7 +313,8 @@ bool CqDoubanParser::CreateAlbumFolder(std::u16string_view name, std::u16string&
         path, Utf8ToUtf16(std::error_code(error, std::generic_category()).message())}));
     return false;
   }
-  lines.push_back(MakeEventNotification(events::AlbumFolder{std::u16string(name), path}));
+  lines.push_back(
+      MakeEventNotification(events::AlbumFolder{std::u16string(name), path, pagePhotos}));
   folder = path;
   return true;
 }

@@ -173,7 +173,8 @@ class CqDoubanParser {
   Notification PhotoEvent(const std::string& address, const PhotoOutcome& outcome);
 
  private:
-  bool CreateAlbumFolder(std::u16string_view name, std::u16string& folder,
+  // Makes the album's folder and says it, with the count of the photos of the page entered.
+  bool CreateAlbumFolder(std::u16string_view name, int32_t pagePhotos, std::u16string& folder,
                          std::vector<Notification>& lines) const;
   // The name of the album of `address` titled `title`: the title, or "title (ID)" when another
   // album has that name already (in the catalogue, or the record of the folder it would take).

@@ -48,9 +48,11 @@ struct AlbumTitle {
 };
 
 // The folder the album's photos go to, and the title that named it ("No Title" without one).
+// Said again for every page, with the count of the photo entries that page holds.
 struct AlbumFolder {
   std::u16string title;
   std::u16string folder;
+  int32_t pagePhotos = 0;
 };
 
 // A photo was written to `file` (its full path), `bytes` long.

@@ -1,6 +1,8 @@
 #include "ui/AlbumListView.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
@@ -41,6 +43,7 @@ class CTreeFrame : public QWidget {
 
 void ShowInformationBox(QWidget* owner, const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, owner);
+  box.setTextFormat(Qt::PlainText);  // the path holds a title from a web page
   box.exec();
 }
 
@@ -50,7 +53,7 @@ CAlbumListView::CAlbumListView(QWidget* parent)
     : QDockWidget(QString::fromUtf16(kAlbumListCaption), parent),
       m_imgRoot(FolderStarPicture()),
       m_imgAlbum(BookRibbonPicture()),
-      m_fnOpenUrl(DesktopUrlOpener()),
+      m_fnOpenUrl(DesktopUrlOpener(this)),
       m_fnMessageBox(ShowInformationBox),
       m_fnRunMenu([](QMenu& menu, const QPoint& pos) { return menu.exec(pos); }) {
   setObjectName(PaneObjectName(kAlbumListPaneId));
@@ -151,6 +154,69 @@ void CAlbumListView::ShowAlbum(QTreeWidgetItem& item, const AlbumInfo& album) {
                          .arg(health.missing));
 }
 
+QTreeWidgetItem* CAlbumListView::ShowDownloading(const QString& name, const QString& folder) {
+  if (m_hRootItem == nullptr) {
+    return nullptr;
+  }
+  QTreeWidgetItem* listed = nullptr;
+  for (int i = 0; !folder.isEmpty() && i < m_hRootItem->childCount() && listed == nullptr; ++i) {
+    const AlbumInfo* album = AlbumOf(m_hRootItem->child(i));
+    if (album != nullptr && Shown(album->Folder) == folder) {
+      listed = m_hRootItem->child(i);
+    }
+  }
+  if (listed != nullptr && listed != m_pDownloadingItem) {
+    EndDownloading();
+    m_pDownloadingItem = listed;
+  } else if (listed == nullptr && !m_bOwnDownloadingItem) {
+    EndDownloading();
+    m_pDownloadingItem = new QTreeWidgetItem();
+    if (!m_imgAlbum.isNull()) {
+      m_pDownloadingItem->setIcon(0, QIcon(QPixmap::fromImage(m_imgAlbum)));
+    }
+    m_pDownloadingItem->setSizeHint(0, QSize(-1, kItemHeight));
+    m_hRootItem->addChild(m_pDownloadingItem);
+    m_hRootItem->setExpanded(true);
+    m_bOwnDownloadingItem = true;
+  }
+  m_pDownloadingItem->setText(0, QString::fromUtf16(u"%1 (正在下载)").arg(name));
+  m_pDownloadingItem->setToolTip(0, folder.isEmpty() ? name : folder);
+  QFont font = m_wndAlbumTree.font();
+  font.setItalic(true);
+  m_pDownloadingItem->setFont(0, font);
+  return m_pDownloadingItem;
+}
+
+void CAlbumListView::EndDownloading() {
+  if (m_pDownloadingItem == nullptr) {
+    return;
+  }
+  if (m_bOwnDownloadingItem) {
+    delete m_pDownloadingItem;
+  } else {
+    m_pDownloadingItem->setFont(0, m_wndAlbumTree.font());
+    if (const AlbumInfo* album = AlbumOf(m_pDownloadingItem)) {
+      ShowAlbum(*m_pDownloadingItem, *album);
+    }
+  }
+  m_pDownloadingItem = nullptr;
+  m_bOwnDownloadingItem = false;
+}
+
+void CAlbumListView::RemoveAlbum(const AlbumInfo* album) {
+  for (int i = 0; m_hRootItem != nullptr && album != nullptr && i < m_hRootItem->childCount();
+       ++i) {
+    QTreeWidgetItem* item = m_hRootItem->child(i);
+    if (AlbumOf(item) == album) {
+      if (item == m_pDownloadingItem) {
+        m_pDownloadingItem = nullptr;
+      }
+      delete item;
+      return;
+    }
+  }
+}
+
 const AlbumInfo* CAlbumListView::AlbumOf(const QTreeWidgetItem* item) {
   if (item == nullptr || item->parent() == nullptr) {
     return nullptr;
@@ -186,16 +252,34 @@ void CAlbumListView::OnContextMenu(QContextMenuEvent* event) {
     return;
   }
   m_wndAlbumTree.setFocus(Qt::PopupFocusReason);
+  const AlbumInfo* album = AlbumOf(item);
+  if (album == nullptr) {
+    return;  // an album being downloaded for the first time is not in the catalogue yet
+  }
   QMenu menu(this);
   QAction* open = menu.addAction(QStringLiteral("打开所在目录"));
   QAction* info = menu.addAction(QStringLiteral("相册信息"));
+  menu.addSeparator();
+  QAction* resume = menu.addAction(QStringLiteral("重新下载未完成的图片"));
+  QAction* copy = menu.addAction(QStringLiteral("复制文件夹路径"));
+  menu.addSeparator();
+  QAction* remove = menu.addAction(QStringLiteral("从列表中移除"));
   open->setData(ID_OPEN_ALBUM_FOLDER);
   info->setData(ID_ALBUM_INFO);
+  resume->setData(ID_ALBUM_RESUME);
+  copy->setData(ID_ALBUM_COPY_PATH);
+  remove->setData(ID_ALBUM_REMOVE);
   QAction* chosen = m_fnRunMenu ? m_fnRunMenu(menu, event->globalPos()) : nullptr;
   if (chosen == open) {
     OnOpenAlbumFolder();
   } else if (chosen == info) {
     OnAlbumInfo();
+  } else if (chosen == resume) {
+    emit resumeRequested(album);
+  } else if (chosen == copy) {
+    OnCopyAlbumPath();
+  } else if (chosen == remove) {
+    emit removeRequested(album);
   }
 }
 
@@ -214,6 +298,12 @@ void CAlbumListView::OnAlbumInfo() {
   }
   const QString text = QStringLiteral("相册路径: ") + QString::fromStdU16String(album->Folder);
   m_fnMessageBox(this, QStringLiteral("相册信息"), text);
+}
+
+void CAlbumListView::OnCopyAlbumPath() {
+  if (const AlbumInfo* album = SelectedAlbum()) {
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(album->Folder));
+  }
 }
 
 void CAlbumListView::OnOpenAlbumFolder() {

@@ -45,6 +45,17 @@ class CAlbumListView : public QDockWidget {
   // The album's item shows its state again, after a download of it.
   void RefreshAlbum(const AlbumInfo* album);
 
+  // A download's album, listed at once and marked "(正在下载)": the item of the album whose folder
+  // is `folder` when the list has one (a download again), otherwise an item of its own, named
+  // `name`, until the album ends. Gives the item.
+  QTreeWidgetItem* ShowDownloading(const QString& name, const QString& folder);
+  // The download has ended: its mark goes, and its own item with it (the album, if it was
+  // recorded, is added or refreshed by the window).
+  void EndDownloading();
+  QTreeWidgetItem* DownloadingItem() const { return m_pDownloadingItem; }
+  // The album's item leaves the list.
+  void RemoveAlbum(const AlbumInfo* album);
+
   // The album of an item, or null for the root and for anything else.
   static const AlbumInfo* AlbumOf(const QTreeWidgetItem* item);
 
@@ -66,9 +77,15 @@ class CAlbumListView : public QDockWidget {
   void OnAlbumInfo();
   // "打开所在目录": the selected album's folder in the desktop's file browser.
   void OnOpenAlbumFolder();
+  // "复制文件夹路径": the selected album's folder path to the clipboard.
+  void OnCopyAlbumPath();
 
  signals:
   void albumSelected(const fenk::AlbumInfo* album);
+  // "重新下载未完成的图片": the album is to be downloaded again (only what it misses).
+  void resumeRequested(const fenk::AlbumInfo* album);
+  // "从列表中移除": the album is to leave the catalogue (its files stay).
+  void removeRequested(const fenk::AlbumInfo* album);
 
  private:
   void InsertRootItem();
@@ -80,6 +97,8 @@ class CAlbumListView : public QDockWidget {
   QImage m_imgRoot;
   QImage m_imgAlbum;
   QTreeWidgetItem* m_hRootItem = nullptr;
+  QTreeWidgetItem* m_pDownloadingItem = nullptr;
+  bool m_bOwnDownloadingItem = false;  // made for the download, not an album's
   UrlOpener m_fnOpenUrl;
   MessageBoxFn m_fnMessageBox;
   MenuRunner m_fnRunMenu;

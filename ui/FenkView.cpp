@@ -1,6 +1,11 @@
 #include "ui/FenkView.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPixmapCache>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -58,7 +63,8 @@ CFenkView::CFenkView(CFenkDoc* document, QWidget* parent)
     : QListView(parent),
       m_pDocument(document),
       m_imgFallback(ErrorPicture()),
-      m_fnOpenUrl(DesktopUrlOpener()) {
+      m_fnOpenUrl(DesktopUrlOpener(this)),
+      m_fnRunMenu([](QMenu& menu, const QPoint& pos) { return menu.exec(pos); }) {
   setModel(&m_imgThumbs);
   setViewMode(QListView::IconMode);
   setMovement(QListView::Static);
@@ -112,6 +118,8 @@ bool CFenkView::ShowAlbumFolder(const QString& folder) {
   }
   StopThumbLoader();
   m_strFolder = folder;
+  m_nKeptScroll = -1;
+  m_nKeptRow = -1;
   ++m_nGeneration;
   m_imgThumbs.Clear();
   m_request = {folder, m_nGeneration, palette().color(QPalette::Shadow), m_imgFallback};
@@ -122,6 +130,17 @@ bool CFenkView::ShowAlbumFolder(const QString& folder) {
     AlbumLoadThread(stop, request, work);
   });
   return true;
+}
+
+void CFenkView::RefreshAlbumFolder() {
+  if (m_strFolder.isEmpty()) {
+    return;
+  }
+  const int scroll = verticalScrollBar()->value();
+  const int row = currentIndex().isValid() ? currentIndex().row() : -1;
+  ShowAlbumFolder(m_strFolder);
+  m_nKeptScroll = scroll;
+  m_nKeptRow = row;
 }
 
 bool CFenkView::StopThumbLoader() {
@@ -262,6 +281,16 @@ void CFenkView::ReceiveRows(quint64 generation, std::vector<ThumbItem> rows) {
     return;
   }
   m_imgThumbs.Append(std::move(rows));
+  if (m_nKeptScroll >= 0 || m_nKeptRow >= 0) {
+    // Laid out now, so the scroll bar has the range of the rows that came back.
+    executeDelayedItemsLayout();
+    if (m_nKeptRow >= 0 && m_nKeptRow < m_imgThumbs.rowCount()) {
+      setCurrentIndex(m_imgThumbs.index(m_nKeptRow, 0));
+    }
+    verticalScrollBar()->setValue(std::max(m_nKeptScroll, 0));
+    m_nKeptScroll = -1;
+    m_nKeptRow = -1;
+  }
   // The first screen is planned at once; the loader waits for it.
   Replan();
   if (m_work) {
@@ -328,6 +357,41 @@ void CFenkView::Replan() {
         std::jthread([this, request = m_request, work = m_work, lane](std::stop_token stop) {
           TileLoop(stop, request, *work, lane);
         });
+  }
+}
+
+QString CFenkView::PathAt(const QModelIndex& index) const {
+  if (!index.isValid() || index.row() < 0 || m_pDocument == nullptr) {
+    return {};
+  }
+  std::lock_guard guard(m_pDocument->Lock());
+  const std::vector<FileDesc>& files = m_pDocument->FilesLocked();
+  return size_t(index.row()) < files.size() ? files[size_t(index.row())].strPath : QString();
+}
+
+void CFenkView::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  const QModelIndex index =
+      event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
+  const QString path = PathAt(index);
+  if (path.isEmpty()) {
+    return;
+  }
+  setCurrentIndex(index);
+  QMenu menu(this);
+  QAction* open = menu.addAction(QStringLiteral("打开"));
+  QAction* folder = menu.addAction(QStringLiteral("打开所在目录"));
+  QAction* copy = menu.addAction(QStringLiteral("复制文件路径"));
+  const QPoint at = event->reason() == QContextMenuEvent::Keyboard
+                        ? viewport()->mapToGlobal(visualRect(index).center())
+                        : event->globalPos();
+  QAction* chosen = m_fnRunMenu ? m_fnRunMenu(menu, at) : nullptr;
+  if (chosen == open && m_fnOpenUrl) {
+    m_fnOpenUrl(QUrl::fromLocalFile(path));
+  } else if (chosen == folder && m_fnOpenUrl) {
+    m_fnOpenUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+  } else if (chosen == copy) {
+    QGuiApplication::clipboard()->setText(path);
   }
 }
 

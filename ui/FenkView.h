@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <thread>
@@ -19,6 +20,8 @@
 
 #include "ui/DesktopOpener.h"
 #include "ui/ThumbModel.h"
+
+class QMenu;
 
 namespace fenk {
 
@@ -37,6 +40,9 @@ class CFenkView : public QListView {
   // Window thread. False, and nothing else, for an empty folder; otherwise stops a running
   // loader, empties the list and starts a loader for `folder`.
   bool ShowAlbumFolder(const QString& folder);
+  // Window thread. Shows the folder shown again, with the photos it has gained, where the list
+  // stood: the scroll position and the chosen photo stay. Nothing when no folder is shown.
+  void RefreshAlbumFolder();
   // Window thread. Returns once no loader runs. The wait does not dispatch events, so no second
   // request can slip in while a loader stops; the loader never waits for the window thread, so
   // the wait lasts at most the photo being decoded.
@@ -48,6 +54,9 @@ class CFenkView : public QListView {
   const CThumbModel& Thumbs() const { return m_imgThumbs; }
   // How a double-clicked photo is opened; the desktop's program by default.
   void SetUrlOpener(UrlOpener opener) { m_fnOpenUrl = std::move(opener); }
+  // Runs the context menu at a screen position and gives the chosen action (null: none).
+  using MenuRunner = std::function<QAction*(QMenu& menu, const QPoint& globalPos)>;
+  void SetMenuRunner(MenuRunner run) { m_fnRunMenu = std::move(run); }
 
  signals:
   // Window thread: every tile wanted where the list stands is in it, or its loader stopped.
@@ -55,6 +64,8 @@ class CFenkView : public QListView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A photo's menu: open it, open its folder, copy its path.
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -79,6 +90,8 @@ class CFenkView : public QListView {
   // Window thread: what is in view now decides which tiles are made next and which are dropped.
   void Replan();
   void OnNMDblclk(const QModelIndex& index);
+  // The file of a row; empty for none.
+  QString PathAt(const QModelIndex& index) const;
 
   CFenkDoc* const m_pDocument;
   CThumbModel m_imgThumbs;
@@ -94,6 +107,10 @@ class CFenkView : public QListView {
   // Tiles of an album no longer shown may still be queued; they carry an older generation.
   quint64 m_nGeneration = 0;
   UrlOpener m_fnOpenUrl;
+  MenuRunner m_fnRunMenu;
+  // Where a refresh found the list, put back when the rows arrive; -1: nothing to put back.
+  int m_nKeptScroll = -1;
+  int m_nKeptRow = -1;
   // Last member: destroyed first, so a loader never outlives what it uses. Lane 0 scans the
   // folder and makes tiles; the other lanes help make tiles while there are enough to share.
   static constexpr size_t kTileLanes = 2;

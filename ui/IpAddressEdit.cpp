@@ -6,9 +6,13 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <algorithm>
+#include <utility>
 
 namespace fenk {
 namespace {
+
+// Room for an address pasted whole, with blanks around it ("255.255.255.255" is 15 long).
+constexpr int kMaxPastedLength = 32;
 
 int OctetOf(const QLineEdit& field) { return std::min(field.text().toInt(), 255); }
 
@@ -22,8 +26,9 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QFrame(parent) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 0, 2, 0);
   layout->setSpacing(0);
-  auto* digits =
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), this);
+  // Up to three digits; or a whole dotted address, pasted, which is spread over the fields.
+  auto* digits = new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("\\d{0,3}|\\s*\\d{0,3}(\\.\\d{0,3}){1,3}\\s*")), this);
   for (size_t i = 0; i < m_fields.size(); ++i) {
     if (i > 0) {
       auto* dot = new QLabel(QStringLiteral("."), this);
@@ -33,7 +38,7 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QFrame(parent) {
     auto* field = new QLineEdit(this);
     field->setObjectName(QStringLiteral("octet-%1").arg(i));
     field->setFrame(false);
-    field->setMaxLength(3);
+    field->setMaxLength(kMaxPastedLength);
     field->setValidator(digits);
     field->setAlignment(Qt::AlignCenter);
     field->setMinimumWidth(0);
@@ -43,12 +48,8 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QFrame(parent) {
         field->setText(QString::number(OctetOf(*field)));
       }
     });
-    // Three digits fill a field: typing goes on in the next one.
-    connect(field, &QLineEdit::textEdited, this, [this, i](const QString& text) {
-      if (text.size() == 3 && i + 1 < m_fields.size()) {
-        FocusField(static_cast<int>(i) + 1, false);
-      }
-    });
+    connect(field, &QLineEdit::textEdited, this,
+            [this, i](const QString& text) { OnFieldEdited(static_cast<int>(i), text); });
     layout->addWidget(field, 1);
     m_fields[i] = field;
   }
@@ -92,6 +93,32 @@ int CIpAddressEdit::IndexOf(const QObject* field) const {
   return -1;
 }
 
+void CIpAddressEdit::OnFieldEdited(int index, const QString& text) {
+  if (text.contains(QLatin1Char('.'))) {
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    int last = index;
+    for (int part = 0; part < parts.size() && index + part < 4; ++part) {
+      last = index + part;
+      const QString& octet = parts[part];
+      m_fields[last]->setText(octet.isEmpty() ? octet : QString::number(octet.toInt()));
+    }
+    FocusField(last, true);
+    return;
+  }
+  QLineEdit* field = m_fields[index];
+  // "0" and a digit typed after it: the digit was meant in the zero's place.
+  if (text.size() > 1 && text.startsWith(QLatin1Char('0'))) {
+    field->setText(QString::number(text.toInt()));
+    field->setCursorPosition(field->text().size());
+    return;
+  }
+  // Three digits fill a field: typing goes on in the next one.
+  if (text.size() == 3 && index < 3 && field->cursorPosition() == 3) {
+    FocusField(index + 1, false);
+    m_bMovedOnFull = true;
+  }
+}
+
 void CIpAddressEdit::FocusField(int index, bool atEnd) {
   QLineEdit* field = m_fields[index];
   field->setFocus();
@@ -109,9 +136,17 @@ bool CIpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
   }
   const auto* key = static_cast<QKeyEvent*>(event);
   const QLineEdit* field = m_fields[index];
-  // A dot or a blank moves on to the next field; Backspace at the start goes back.
-  if ((key->text() == QLatin1String(".") || key->key() == Qt::Key_Space) && index < 3) {
-    FocusField(index + 1, false);
+  if (key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control || key->key() == Qt::Key_Alt ||
+      key->key() == Qt::Key_Meta) {
+    return QFrame::eventFilter(watched, event);
+  }
+  const bool movedOnFull = std::exchange(m_bMovedOnFull, false);
+  // A dot or a blank moves on to the next field, unless the field before filled itself and
+  // moved on already; Backspace at the start goes back.
+  if (key->text() == QLatin1String(".") || key->key() == Qt::Key_Space) {
+    if (!movedOnFull && index < 3) {
+      FocusField(index + 1, false);
+    }
     return true;
   }
   if (key->key() == Qt::Key_Backspace && field->cursorPosition() == 0 &&

@@ -1,15 +1,22 @@
 #include "ui/OutputList.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <algorithm>
 
 #include "ui/PaneIds.h"
 
 namespace fenk {
 
-COutputList::COutputList(QWidget* parent) : QListWidget(parent) {
+COutputList::COutputList(QWidget* parent)
+    : QListWidget(parent),
+      m_fnRunMenu([](QMenu& menu, const QPoint& pos) { return menu.exec(pos); }) {
   setObjectName(ControlObjectName(kOutputListId));
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSortingEnabled(false);
   setUniformItemSizes(true);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -36,6 +43,44 @@ void COutputList::mousePressEvent(QMouseEvent* event) {
   QListWidget::mousePressEvent(event);
 }
 
-void COutputList::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+void COutputList::CopySelectedLines() {
+  QList<QListWidgetItem*> chosen = selectedItems();
+  if (chosen.isEmpty()) {
+    return;
+  }
+  // In the pane's order, whatever order they were chosen in.
+  std::sort(chosen.begin(), chosen.end(),
+            [this](QListWidgetItem* a, QListWidgetItem* b) { return row(a) < row(b); });
+  QStringList lines;
+  for (const QListWidgetItem* item : chosen) {
+    lines << item->text();
+  }
+  QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+}
+
+void COutputList::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    CopySelectedLines();
+    event->accept();
+    return;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
+void COutputList::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  QMenu menu(this);
+  QAction* copy = menu.addAction(QStringLiteral("复制"));
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setEnabled(!selectedItems().isEmpty());
+  QAction* clearAll = menu.addAction(QStringLiteral("清除"));
+  clearAll->setEnabled(count() > 0);
+  QAction* chosen = m_fnRunMenu ? m_fnRunMenu(menu, event->globalPos()) : nullptr;
+  if (chosen == copy) {
+    CopySelectedLines();
+  } else if (chosen == clearAll) {
+    clear();
+  }
+}
 
 }  // namespace fenk

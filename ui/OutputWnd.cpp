@@ -25,7 +25,7 @@ void COutputWnd::AppendLine(const QString& text) {
   }
   const int index = m_wndOutputList.count();
   m_wndOutputList.insertItem(index, text);
-  m_wndOutputList.setCurrentRow(index);
+  m_wndOutputList.setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
   m_wndOutputList.scrollToItem(m_wndOutputList.item(index));
 }
 

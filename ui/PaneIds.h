@@ -14,6 +14,9 @@ inline constexpr int kOutputListId = 51101;
 // Commands of the album list's context menu.
 inline constexpr int ID_ALBUM_INFO = 135;
 inline constexpr int ID_OPEN_ALBUM_FOLDER = 136;
+inline constexpr int ID_ALBUM_RESUME = 137;
+inline constexpr int ID_ALBUM_COPY_PATH = 138;
+inline constexpr int ID_ALBUM_REMOVE = 139;
 
 inline const char16_t kAlbumListCaption[] = u"Album List";
 inline const char16_t kOutputCaption[] = u"DownLoad Information";

@@ -73,7 +73,8 @@ TEST_F(MainFrameTest, StartUpBuildsTheMenusInOrder) {
     popups << item->text();
   }
   EXPECT_EQ(popups, QStringList({"程序", "视图", "风格", "关于"}));
-  EXPECT_EQ(Items("程序"), (std::vector<std::string>{"-", "57665 退出"}));
+  EXPECT_EQ(Items("程序"), (std::vector<std::string>{"7010 开始下载", "7011 停止下载", "7021 设置…",
+                                                     "-", "57665 退出"}));
   EXPECT_EQ(Items("视图"), (std::vector<std::string>{"3000 工具条", "3001 相册列表",
                                                      "3002 下载信息", "59393 状态栏"}));
   EXPECT_EQ(Items("风格"),
@@ -192,7 +193,9 @@ TEST_F(MainFrameTest, OtherToggleIdsDoNothing) {
   }
 }
 
-TEST_F(MainFrameTest, TheLayoutIsNotKeptFromOneRunToTheNext) {
+// The layout a user made is the one the next start shows: kept in the profile beside the look
+// when the window closes.
+TEST_F(MainFrameTest, TheLayoutIsKeptFromOneRunToTheNext) {
   {
     CMainFrame& frame = Start();
     frame.addDockWidget(Qt::RightDockWidgetArea, &frame.AlbumView());
@@ -201,10 +204,11 @@ TEST_F(MainFrameTest, TheLayoutIsNotKeptFromOneRunToTheNext) {
   }
   Stop();
   CMainFrame& frame = Start();
-  EXPECT_EQ(frame.dockWidgetArea(&frame.AlbumView()), Qt::LeftDockWidgetArea);
-  EXPECT_TRUE(frame.Output().isVisible());
+  EXPECT_EQ(frame.dockWidgetArea(&frame.AlbumView()), Qt::RightDockWidgetArea);
+  EXPECT_FALSE(frame.Output().isVisible());
   QSettings profile{QLatin1String(kRegistryKey), QLatin1String(kAppName)};
-  EXPECT_EQ(profile.allKeys(), QStringList({"Workspace/ApplicationLook"}));
+  EXPECT_EQ(profile.allKeys(), QStringList({"Workspace/ApplicationLook", "Workspace/WindowGeometry",
+                                            "Workspace/WindowState"}));
 }
 
 TEST_F(MainFrameTest, TheEngineNotifiesTheWindow) {

@@ -35,13 +35,13 @@ class WindowDownloadTest : public test::DownloadFixture {
   }
 };
 
-TEST_F(WindowDownloadTest, TheAddressBoxCommandDoesNothingWhenEmptyAndStartsWithText) {
+TEST_F(WindowDownloadTest, TheAddressBoxCommandAsksForAnAddressWhenEmptyAndStartsWithText) {
   HookedFrame& frame = OpenWindow();
   ExpectControls(false);
   frame.Output().AppendLine(QStringLiteral("an earlier line"));
   Box().clear();
   QTest::keyClick(&Box(), Qt::Key_Return);
-  EXPECT_EQ(Lines(), QStringList{"an earlier line"});
+  EXPECT_EQ(Lines(), (QStringList{"an earlier line", QString::fromUtf16(u"请输入相册地址.")}));
   EXPECT_EQ(frame.GetDownloadState(), CMainFrame::DownloadState::Idle);
   EXPECT_NE(frame.Worker().IsStopped(), 0);
   EXPECT_EQ(m_server.RequestCount(), 0u);
@@ -64,7 +64,7 @@ TEST_F(WindowDownloadTest, ATwoPageAlbumIsShownListedAndCatalogued) {
   QStringList progress;
   frame.afterNotification = [&](const Notification&) {
     if (frame.Progress().isVisible()) {
-      progress << frame.Progress().text();
+      progress << frame.Progress().TextWithoutSpeed();
     }
   };
   ASSERT_TRUE(Download(album.Address()));
@@ -73,9 +73,10 @@ TEST_F(WindowDownloadTest, ATwoPageAlbumIsShownListedAndCatalogued) {
   EXPECT_EQ(Lines(), AlbumLines(album) << Completion(6));
   const QString title = Q(*album.title);
   ASSERT_FALSE(progress.isEmpty());
-  EXPECT_EQ(progress.back(), QString::fromUtf16(u"正在下载: %1 | 第 2 页 | 6 张图片").arg(title));
-  EXPECT_TRUE(
-      progress.contains(QString::fromUtf16(u"正在下载: %1 | 第 1 页 | 3 张图片").arg(title)));
+  EXPECT_EQ(progress.back(),
+            QString::fromUtf16(u"正在下载: %1 | 第 2 页 | 已保存 6 张 | 失败 0 张").arg(title));
+  EXPECT_TRUE(progress.contains(
+      QString::fromUtf16(u"正在下载: %1 | 第 1 页 | 已保存 3 张 | 失败 0 张").arg(title)));
 
   const std::vector<AlbumInfo> stored = StoredAlbums();
   ASSERT_EQ(stored.size(), 1u);
@@ -109,7 +110,8 @@ TEST_F(WindowDownloadTest, ControlCharactersOfATitleAreShownAsSpacesOnOneLine) {
   m_site->Retitle(album, title);
 
   // The height of the progress pane's text on one line, as a label of its kind gives it.
-  const QString expected = QString::fromUtf16(u"正在下载: %1 | 第 2 页 | 6 张图片").arg(shown);
+  const QString expected =
+      QString::fromUtf16(u"正在下载: %1 | 第 2 页 | 已保存 6 张 | 失败 0 张").arg(shown);
   QLabel oneLine;
   oneLine.setFont(frame.Progress().font());
   oneLine.setContentsMargins(frame.Progress().contentsMargins());
@@ -118,7 +120,7 @@ TEST_F(WindowDownloadTest, ControlCharactersOfATitleAreShownAsSpacesOnOneLine) {
   int tallest = 0;
   frame.afterNotification = [&](const Notification&) {
     if (frame.Progress().isVisible()) {
-      progress << frame.Progress().text();
+      progress << frame.Progress().TextWithoutSpeed();
       tallest = std::max(tallest, frame.Progress().sizeHint().height());
     }
   };

@@ -241,6 +241,43 @@ TEST_F(AlbumManagerTest, RefreshTakesInWhatAnotherProcessAddedAndNothingElse) {
   EXPECT_EQ(Names(window->manager), (std::vector<std::u16string>{u"mine", u"theirs"}));
 }
 
+// An album taken out of the catalogue leaves the file at the next save, even though another
+// process saved the file meanwhile (with the album in it) and a refresh read that file; the
+// other process's album stays, and the removed album's folder is not touched.
+TEST_F(AlbumManagerTest, ARemovedAlbumLeavesTheFileAndOnlyIt) {
+  auto window = LoadCatalogue();
+  const std::u16string goneFolder = MakeAlbumFolder("gone");
+  window->manager.Add(MakeAlbum(u"gone", goneFolder, {u"http://g/1"}));
+  window->manager.Add(MakeAlbum(u"kept", MakeAlbumFolder("kept"), {u"http://k/1"}));
+  ASSERT_TRUE(window->manager.Save());
+
+  const AlbumInfo* gone = window->manager.Albums()[0].get();
+  EXPECT_FALSE(window->manager.Remove(nullptr));
+  AlbumInfo stranger = *gone;
+  EXPECT_FALSE(window->manager.Remove(&stranger)) << "not one of the catalogue's";
+  ASSERT_TRUE(window->manager.Remove(gone));
+  EXPECT_EQ(Names(window->manager), (std::vector<std::u16string>{u"kept"}));
+  EXPECT_EQ(window->manager.FindByAddress(u"http://g/1"), nullptr);
+  EXPECT_FALSE(window->manager.ContainsName(u"GONE"));
+  {
+    auto cli = LoadCatalogue();
+    cli->manager.RecordDownload(MakeAlbum(u"theirs", MakeAlbumFolder("theirs")));
+  }
+  window->manager.Refresh();
+  EXPECT_EQ(Names(window->manager), (std::vector<std::u16string>{u"kept", u"theirs"}));
+  ASSERT_TRUE(window->manager.Save());
+
+  const auto stored = LoadCatalogue();
+  EXPECT_EQ(Names(stored->manager), (std::vector<std::u16string>{u"kept", u"theirs"}));
+  EXPECT_TRUE(stored->manager.AbsentAlbums().empty());
+  EXPECT_TRUE(std::filesystem::is_directory(Utf16ToUtf8(goneFolder)));
+
+  // Downloaded again, it comes back.
+  window->manager.RecordDownload(MakeAlbum(u"gone", goneFolder, {u"http://g/1"}));
+  EXPECT_EQ(Names(LoadCatalogue()->manager),
+            (std::vector<std::u16string>{u"kept", u"theirs", u"gone"}));
+}
+
 // Two processes saving at once take turns under the lock: every album of both is kept.
 TEST_F(AlbumManagerTest, TwoProcessesAddingAlbumsAtOnceLoseNone) {
   constexpr int kRounds = 25;

@@ -61,9 +61,10 @@ void SetUpTestEnvironment() {
   const std::string runtime = folder("xdg-runtime");
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  for (const char* name :
-       {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy",
-        "no_proxy", "NO_PROXY", "FENK_TRACE", "FENK_PROXY_PASSWORD"}) {
+  for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY",
+                           "all_proxy", "no_proxy", "NO_PROXY", "FENK_TRACE", "FENK_PROXY_PASSWORD",
+                           // No desktop notification of a test reaches the user's session.
+                           "DBUS_SESSION_BUS_ADDRESS"}) {
     ::unsetenv(name);
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

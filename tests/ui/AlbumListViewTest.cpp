@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTreeWidgetItem>
@@ -141,7 +142,10 @@ TEST_F(AlbumListViewTest, ARightClickOnAnAlbumSelectsItFirstThenOffersTheMenu) {
   ContextMenuAt(CentreOf(Album(2)));
   ASSERT_EQ(m_menus.size(), 1u);
   EXPECT_THAT(m_menus[0].texts,
-              ElementsAre(QString::fromUtf16(u"打开所在目录"), QString::fromUtf16(u"相册信息")));
+              ElementsAre(QString::fromUtf16(u"打开所在目录"), QString::fromUtf16(u"相册信息"),
+                          QString(), QString::fromUtf16(u"重新下载未完成的图片"),
+                          QString::fromUtf16(u"复制文件夹路径"), QString(),
+                          QString::fromUtf16(u"从列表中移除")));
   EXPECT_EQ(m_menus[0].selectedWhenShown, Album(2));
   EXPECT_EQ(m_menus[0].noticesWhenShown, 1u);
   EXPECT_THAT(m_selected, ElementsAre(&m_albums[2]));
@@ -250,6 +254,68 @@ TEST(AlbumListAbsentTest, AnAlbumWithoutItsFolderIsGreyedAndCannotBePicked) {
   EXPECT_FALSE(item->flags() & Qt::ItemIsEnabled);
   EXPECT_FALSE(item->flags() & Qt::ItemIsSelectable);
   EXPECT_EQ(CAlbumListView::AlbumOf(item), nullptr);
+}
+
+// The menu's commands on the album right-clicked: the path to the clipboard, and the window
+// asked to resume or to remove that album (the pane itself deletes nothing).
+TEST_F(AlbumListViewTest, TheMenuCopiesThePathAndAsksTheWindowToResumeOrRemove) {
+  AddAll();
+  std::vector<const AlbumInfo*> resumed;
+  std::vector<const AlbumInfo*> removed;
+  QObject::connect(&m_pane, &CAlbumListView::resumeRequested, &m_pane,
+                   [&resumed](const AlbumInfo* album) { resumed.push_back(album); });
+  QObject::connect(&m_pane, &CAlbumListView::removeRequested, &m_pane,
+                   [&removed](const AlbumInfo* album) { removed.push_back(album); });
+  QApplication::clipboard()->clear();
+
+  m_choice = QString::fromUtf16(u"复制文件夹路径");
+  ContextMenuAt(CentreOf(Album(1)));
+  EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf16(u"/photos/春天"));
+  m_choice = QString::fromUtf16(u"重新下载未完成的图片");
+  ContextMenuAt(CentreOf(Album(2)));
+  EXPECT_THAT(resumed, ElementsAre(&m_albums[2]));
+  m_choice = QString::fromUtf16(u"从列表中移除");
+  ContextMenuAt(CentreOf(Album(0)));
+  EXPECT_THAT(removed, ElementsAre(&m_albums[0]));
+  EXPECT_EQ(m_pane.RootItem()->childCount(), 3) << "the window decides";
+  m_pane.RemoveAlbum(&m_albums[0]);
+  ASSERT_EQ(m_pane.RootItem()->childCount(), 2);
+  EXPECT_EQ(CAlbumListView::AlbumOf(Album(0)), &m_albums[1]);
+  EXPECT_TRUE(m_opened.empty());
+}
+
+// A download is listed at once: an item of its own while its album is new (no menu on it, and
+// picking it shows nothing), or the album's own item when the list has its folder.
+TEST_F(AlbumListViewTest, ADownloadIsListedAtOnceAndItsMarkGoesAtTheEnd) {
+  AddAll();
+  QTreeWidgetItem* item =
+      m_pane.ShowDownloading(QStringLiteral("http://www.douban.com/photos/album/9/"), QString());
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(m_pane.RootItem()->childCount(), 4);
+  EXPECT_EQ(Album(3), item);
+  EXPECT_EQ(item->text(0), QString::fromUtf16(u"http://www.douban.com/photos/album/9/ (正在下载)"));
+  EXPECT_EQ(m_pane.ShowDownloading(QStringLiteral("Winter"), QStringLiteral("/photos/Winter")),
+            item)
+      << "the title, once known, names the same item";
+  EXPECT_EQ(item->text(0), QString::fromUtf16(u"Winter (正在下载)"));
+  EXPECT_EQ(CAlbumListView::AlbumOf(item), nullptr);
+  m_pane.Tree().setCurrentItem(item);
+  ContextMenuAt(CentreOf(item));
+  EXPECT_TRUE(m_selected.empty());
+  EXPECT_TRUE(m_menus.empty());
+  m_pane.EndDownloading();
+  EXPECT_EQ(m_pane.RootItem()->childCount(), 3);
+  EXPECT_EQ(m_pane.DownloadingItem(), nullptr);
+
+  // The album downloaded again: its own item carries the mark, and loses it at the end.
+  EXPECT_EQ(m_pane.ShowDownloading(QStringLiteral("Autumn"), QStringLiteral("/photos/Autumn")),
+            Album(2));
+  EXPECT_EQ(m_pane.RootItem()->childCount(), 3);
+  EXPECT_EQ(Album(2)->text(0), QString::fromUtf16(u"Autumn (正在下载)"));
+  m_pane.EndDownloading();
+  EXPECT_EQ(Album(2)->text(0), "Autumn");
+  EXPECT_FALSE(Album(2)->font(0).italic());
+  EXPECT_EQ(m_pane.RootItem()->childCount(), 3);
 }
 
 }  // namespace

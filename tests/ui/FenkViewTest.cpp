@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
@@ -9,6 +13,7 @@
 #include "platform/Trace.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/DesktopOpener.h"
 #include "ui/FenkDoc.h"
 #include "ui/FenkView.h"
 #include "ui/Pictures.h"
@@ -19,6 +24,7 @@ namespace {
 
 using test::QPath;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 // Folders shared by the tests of this file: made once, read only.
@@ -272,6 +278,93 @@ TEST_F(FenkViewTest, TilesAreMadeWhereTheListIsScrolledAndDroppedFarFromIt) {
   bar->setValue(0);  // back at the top: remade
   EXPECT_TRUE(test::WaitUntil([&] { return allInViewMade() && thumbs.HasTile(0); }));
   EXPECT_FALSE(thumbs.HasTile(239));
+}
+
+// A photo's menu acts on the photo right-clicked: open it, open its folder, copy its path.
+TEST_F(FenkViewTest, ThePhotoMenuOpensThePhotoOrItsFolderAndCopiesItsPath) {
+  m_view.show();
+  ASSERT_TRUE(test::ShowAndWait(m_view, TestAlbums().small));
+  QTest::qWait(10);  // the list lays its items out
+  const QString second = TestAlbums().small + "/" + DocNames()[1];
+  QStringList offered;
+  QString choice;
+  m_view.SetMenuRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+    offered.clear();
+    QAction* chosen = nullptr;
+    for (QAction* action : menu.actions()) {
+      offered << action->text();
+      chosen = action->text() == choice ? action : chosen;
+    }
+    return chosen;
+  });
+  const QPoint onSecond = m_view.visualRect(m_view.model()->index(1, 0)).center();
+  auto rightClick = [&](const QString& pick, QPoint at) {
+    choice = pick;
+    offered.clear();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, m_view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(m_view.viewport(), &event);
+  };
+  rightClick(QString::fromUtf16(u"打开"), onSecond);
+  EXPECT_EQ(offered, (QStringList{QString::fromUtf16(u"打开"), QString::fromUtf16(u"打开所在目录"),
+                                  QString::fromUtf16(u"复制文件路径")}));
+  EXPECT_EQ(m_view.currentIndex().row(), 1);
+  rightClick(QString::fromUtf16(u"打开所在目录"), onSecond);
+  QApplication::clipboard()->clear();
+  rightClick(QString::fromUtf16(u"复制文件路径"), onSecond);
+  EXPECT_THAT(m_opened,
+              ElementsAre(QUrl::fromLocalFile(second), QUrl::fromLocalFile(TestAlbums().small)));
+  EXPECT_EQ(QApplication::clipboard()->text(), second);
+
+  // Empty space: no menu.
+  rightClick(QString::fromUtf16(u"打开"),
+             QPoint(m_view.viewport()->width() - 5, m_view.viewport()->height() - 5));
+  EXPECT_TRUE(offered.isEmpty());
+  EXPECT_EQ(m_opened.size(), 2u);
+}
+
+// Shown again with the photos it gained, the list keeps its place and the photo chosen.
+TEST_F(FenkViewTest, ARefreshKeepsTheScrollPositionAndTheChosenPhoto) {
+  m_view.show();
+  ASSERT_TRUE(test::ShowAndWait(m_view, TestAlbums().many));
+  QScrollBar* bar = m_view.verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  m_view.setCurrentIndex(m_view.model()->index(120, 0));
+  const int scroll = bar->value();
+  m_view.RefreshAlbumFolder();
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return m_view.State() == CFenkView::LoaderState::Idle && m_view.Thumbs().rowCount() == 240;
+  }));
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), scroll);
+  EXPECT_EQ(m_view.currentIndex().row(), 120);
+  EXPECT_EQ(m_view.Folder(), TestAlbums().many);
+}
+
+// The desktop without a program for a photo: the user is shown its path and may copy it.
+TEST(DesktopOpenerTest, WithoutAnOpenerThePathIsShownAndCopiedWhenAsked) {
+  const QUrl photo = QUrl::fromLocalFile(QStringLiteral("/albums/旅行/p1.jpg"));
+  QStringList shown;
+  for (const bool copy : {false, true}) {
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    OpenOrOfferPath(
+        photo, nullptr, [](const QUrl&) { return false; },
+        [&](QWidget*, const QString& path) {
+          shown << path;
+          return copy;
+        });
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              copy ? QString::fromUtf16(u"/albums/旅行/p1.jpg") : QStringLiteral("before"));
+  }
+  EXPECT_EQ(shown, QStringList(2, QString::fromUtf16(u"/albums/旅行/p1.jpg")));
+  // Opened: nothing is shown.
+  OpenOrOfferPath(
+      photo, nullptr, [](const QUrl&) { return true; },
+      [&](QWidget*, const QString& path) {
+        shown << path;
+        return true;
+      });
+  EXPECT_EQ(shown.size(), 2);
 }
 
 TEST(FenkViewLifetimeTest, ClosingOrDestroyingTheViewEndsTheLoaderFirst) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 
 #include "tests/ui/UiTestSupport.h"
@@ -83,7 +85,7 @@ TEST(OutputWndTest, TheListFillsThePaneWhenItIsResized) {
   }
 }
 
-TEST(OutputWndTest, ARightClickOnlyTakesTheFocus) {
+TEST(OutputWndTest, ARightClickTakesTheFocusAndOffersCopyAndClearWithoutChangingTheChoice) {
   COutputWnd pane;
   pane.show();
   for (const char* text : {"one", "two", "three"}) {
@@ -91,6 +93,16 @@ TEST(OutputWndTest, ARightClickOnlyTakesTheFocus) {
   }
   QApplication::processEvents();
   COutputList& list = pane.List();
+  QStringList offered;
+  QString choice;
+  list.SetMenuRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+    QAction* chosen = nullptr;
+    for (QAction* action : menu.actions()) {
+      offered << action->text();
+      chosen = action->text() == choice ? action : chosen;
+    }
+    return chosen;
+  });
   list.clearFocus();
   const QPoint onFirst = list.visualItemRect(list.item(0)).center();
   QTest::mouseClick(list.viewport(), Qt::RightButton, {}, onFirst);
@@ -99,6 +111,32 @@ TEST(OutputWndTest, ARightClickOnlyTakesTheFocus) {
   EXPECT_TRUE(list.hasFocus() || QApplication::focusWidget() == &list);
   EXPECT_EQ(list.currentRow(), 2);
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(offered, (QStringList{QString::fromUtf16(u"复制"), QString::fromUtf16(u"清除")}));
+
+  choice = QString::fromUtf16(u"清除");
+  QApplication::sendEvent(list.viewport(), &menu);
+  EXPECT_EQ(list.count(), 0);
+}
+
+// Lines chosen with Ctrl go to the clipboard in the pane's order, one a line, with Ctrl+C.
+TEST(OutputWndTest, CtrlCCopiesTheChosenLinesInOrder) {
+  COutputWnd pane;
+  pane.show();
+  for (const char* text : {"one", "two", "three", "four"}) {
+    pane.AppendLine(QString::fromLatin1(text));
+  }
+  QApplication::processEvents();
+  COutputList& list = pane.List();
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  list.clearSelection();
+  QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "before") << "nothing chosen, nothing copied";
+  for (int row : {3, 1}) {
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list.visualItemRect(list.item(row)).center());
+  }
+  QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "two\nfour");
 }
 
 }  // namespace
