@@ -66,8 +66,12 @@ json EventJson(const DownloadEvent& event, std::u16string_view storage) {
                            {"address", U8(e.address)},
                            {"status", Status(e.status)},
                            {"too_large", e.tooLarge}};
+            // Only when set: readers of the older form see no change.
             if (e.blocked) {
-              failed["blocked"] = true;  // only then: readers of the older form see no change
+              failed["blocked"] = true;
+            }
+            if (e.untrusted) {
+              failed["untrusted"] = true;
             }
             return failed;
           },

@@ -191,7 +191,8 @@ void CqDoubanParser::FetchPage(PageFetch& page) const {
   if (!client.Send(u"GET")) {
     page.state = client.LastFailure() == WinHttpClient::Failure::TooLarge
                      ? PageFetch::State::TooLarge
-                     : PageFetch::State::Failed;
+                 : client.CertificateRefused() ? PageFetch::State::Untrusted
+                                               : PageFetch::State::Failed;
     return;
   }
   page.status = client.StatusCode();
@@ -226,6 +227,10 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
       return entry;
     case PageFetch::State::ErrorPage:
       entry.head.push_back(MakeEventNotification(events::PageFailed{page.address, page.status}));
+      return entry;
+    case PageFetch::State::Untrusted:
+      entry.head.push_back(
+          MakeEventNotification(events::PageFailed{page.address, 0, false, false, true}));
       return entry;
     case PageFetch::State::Blocked:
       entry.head.push_back(

@@ -140,7 +140,18 @@ class CqDoubanParser {
   // One page: what its address is, then what its request gave.
   struct PageFetch {
     // Blocked: the site's security check or login page came in the album's place.
-    enum class State { NoAlbum, NoHost, ToFetch, Failed, ErrorPage, TooLarge, Blocked, Fetched };
+    // Untrusted: the server's certificate could not be verified.
+    enum class State {
+      NoAlbum,
+      NoHost,
+      ToFetch,
+      Failed,
+      Untrusted,
+      ErrorPage,
+      TooLarge,
+      Blocked,
+      Fetched
+    };
     State state = State::NoAlbum;
     std::u16string address;
     AlbumKind kind = ALBUM_KIND_NONE;

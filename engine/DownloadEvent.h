@@ -37,12 +37,14 @@ struct InvalidAddress {
 
 // A page could not be had; the album ends with it. `status` is the answer's status, 0 when no
 // answer came at all; `tooLarge` when the page passed the size a page may have; `blocked` when
-// the site answered with its security check or login page.
+// the site answered with its security check or login page; `untrusted` when the server's
+// certificate could not be verified.
 struct PageFailed {
   std::u16string address;
   long status = 0;
   bool tooLarge = false;
   bool blocked = false;
+  bool untrusted = false;
 };
 
 // A page carried the album's title.

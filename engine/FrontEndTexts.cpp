@@ -26,6 +26,10 @@ std::u16string PageFailureLine(const events::PageFailed& e) {
   if (e.blocked) {
     return CutToCapacity(u"豆瓣要求验证或登录 | URL: " + e.address, kRequestFailureCapacity);
   }
+  if (e.untrusted) {
+    return CutToCapacity(u"无法验证服务器的证书, 连接已中止 | URL: " + e.address,
+                         kRequestFailureCapacity);
+  }
   if (e.tooLarge) {
     return CutToCapacity(u"页面过大 | URL: " + e.address, kRequestFailureCapacity);
   }

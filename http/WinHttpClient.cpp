@@ -272,6 +272,7 @@ bool WinHttpClient::Send(std::u16string_view verb) {
   ApplyRequestOptions(*method, url);
   m_strUserProxy.clear();
   m_strFailureText.clear();
+  m_bCertificateRefused = false;
 
   bool complete = false;
   m_eLastFailure = Failure::Failed;
@@ -472,6 +473,7 @@ WinHttpClient::Outcome WinHttpClient::RunTransfer(Transfer& transfer) {
   }
   TraceSend(std::string("transfer failed: ") + curl_easy_strerror(result));
   m_strFailureText = curl_easy_strerror(result);
+  m_bCertificateRefused = result == CURLE_PEER_FAILED_VERIFICATION;
   // The request never left: no name, no connection, no TLS session, or the send itself broke.
   return (sentAfter == 0 || result == CURLE_SEND_ERROR) ? Outcome::SendFailed : Outcome::Failed;
 }

@@ -83,6 +83,8 @@ class WinHttpClient {
   // Why the last transfer failed, in libcurl's words (empty when it did not); never holds a
   // header or cookie value.
   const std::string& FailureText() const { return m_strFailureText; }
+  // The last transfer failed because the server's certificate could not be verified.
+  bool CertificateRefused() const { return m_bCertificateRefused; }
 
   // Writes the body to `path` through a temporary file in the same folder, so a failed write
   // leaves no half file behind. False for no body or an empty one (nothing is created).
@@ -130,6 +132,7 @@ class WinHttpClient {
   std::string m_strCookieFile;
   std::string m_strEffectiveUrl;
   std::string m_strFailureText;
+  bool m_bCertificateRefused = false;
   std::u16string m_strProxy;
   std::u16string m_strProxyUser;
   std::u16string m_strProxyPassword;
