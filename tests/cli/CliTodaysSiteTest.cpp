@@ -33,11 +33,13 @@ class CliTodaysSiteTest : public testing::Test {
     test::WriteFile(m_cookies, AlbumSiteToday::CookiesFileText());
   }
 
-  CliRun Download(const std::string& address, std::vector<std::string> more = {}) {
+  CliRun Download(const std::string& address, std::vector<std::string> more = {},
+                  std::vector<std::string> environment = {}) {
     std::vector<std::string> arguments{"-d", m_storage, "--proxy", m_server.ProxyText()};
     arguments.insert(arguments.end(), more.begin(), more.end());
     arguments.push_back(address);
-    return test::RunToEnd(FENK_CLI_PATH, arguments, {"FENK_HOME=" + m_home});
+    environment.push_back("FENK_HOME=" + m_home);
+    return test::RunToEnd(FENK_CLI_PATH, arguments, environment);
   }
 
   std::string PhotoFile(const TodaysAlbum& album, const std::string& name) const {
@@ -53,7 +55,8 @@ class CliTodaysSiteTest : public testing::Test {
 
 TEST_F(CliTodaysSiteTest, RawWithCookiesSavesTheOriginalsAndNeverShowsACookie) {
   const TodaysAlbum& album = m_site->PublicAlbum();
-  const CliRun run = Download(album.Address(), {"--raw", "--cookies", m_cookies});
+  // With the trace on: the cookie reaches neither the lines nor the trace.
+  const CliRun run = Download(album.Address(), {"--raw", "--cookies", m_cookies}, {"FENK_TRACE=1"});
   EXPECT_EQ(run.status, 0) << run.errors;
   for (const std::string& name : album.photoNames) {
     EXPECT_EQ(PhotoFile(album, name), m_site->PhotoBytes(name, "raw")) << name;
@@ -63,6 +66,16 @@ TEST_F(CliTodaysSiteTest, RawWithCookiesSavesTheOriginalsAndNeverShowsACookie) {
   EXPECT_EQ(all.find("SeCrEt"), std::string::npos) << all;
   // The file is read, never written.
   EXPECT_EQ(test::ReadFile(m_cookies), AlbumSiteToday::CookiesFileText());
+}
+
+TEST_F(CliTodaysSiteTest, ACookiesFileThatCannotBeReadIsAUsageError) {
+  for (const std::string& path : {m_home + "/no-such-cookies.txt", m_home}) {
+    const CliRun run = Download(m_site->PublicAlbum().Address(), {"--cookies", path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')),
+              "fenk-cli: the cookies file cannot be read: " + path);
+    EXPECT_EQ(m_server.RequestCount(), 0u);
+  }
 }
 
 TEST_F(CliTodaysSiteTest, WithoutRawTheLargeSizeComes) {
