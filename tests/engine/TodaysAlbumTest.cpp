@@ -62,6 +62,10 @@ TEST_F(TodaysAlbumTest, TheLargeSizeOfEveryPhotoArrivesWithTheSitesReferer) {
   for (const std::string& name : album.photoNames) {
     EXPECT_EQ(test::ReadFile(Folder(album) + "/" + name), m_today->PhotoBytes(name, "l")) << name;
   }
+  // A WebP the page names ".jpg" keeps that name: it is what the user searches for.
+  ASSERT_EQ(album.photoNames[2], "p2003.jpg");
+  EXPECT_TRUE(test::ReadFile(Folder(album) + "/p2003.jpg").starts_with("RIFF"));
+  EXPECT_EQ(album.photoNames[1], "p2002.webp");
   for (const SeenRequest& request : m_server.Requests()) {
     const bool photo = request.host.ends_with(".doubanio.com");
     // Only photo requests carry the Referer; pages go as they always went.

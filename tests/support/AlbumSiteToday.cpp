@@ -1,5 +1,9 @@
 #include "tests/support/AlbumSiteToday.h"
 
+#include <webp/encode.h>
+
+#include <stdexcept>
+
 #include "tests/support/AlbumSite.h"
 
 namespace fenk::test {
@@ -29,6 +33,35 @@ std::pair<int, int> Dimensions(std::string_view size) {
   return {24, 18};
 }
 
+// A lossy WebP of the given size whose pixels depend on `seed`.
+std::string MakeWebp(int width, int height, uint32_t seed) {
+  std::string rgb(static_cast<size_t>(width) * height * 3, '\0');
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+      rgb[at] = static_cast<char>((x * 255 / width + seed * 29) & 0xFF);
+      rgb[at + 1] = static_cast<char>((y * 255 / height + seed * 7) & 0xFF);
+      rgb[at + 2] = static_cast<char>((seed * 53) & 0xFF);
+    }
+  }
+  uint8_t* encoded = nullptr;
+  const size_t size = WebPEncodeRGB(reinterpret_cast<const uint8_t*>(rgb.data()), width, height,
+                                    width * 3, 80.0f, &encoded);
+  std::string bytes(reinterpret_cast<const char*>(encoded), size);
+  WebPFree(encoded);
+  if (bytes.empty()) {
+    throw std::runtime_error("cannot encode a WebP");
+  }
+  return bytes;
+}
+
+// The site serves photos as WebP as well as JPEG, and not always under the name that says so:
+// of every three photos one is a JPEG, one a WebP named ".webp", one a WebP named ".jpg".
+bool IsWebp(int id) { return id % 3 != 0; }
+std::string PhotoName(int id) {
+  return "p" + std::to_string(id) + (id % 3 == 1 ? ".webp" : ".jpg");
+}
+
 std::string Entry(int id, const std::string& name) {
   const std::string host = "img" + std::to_string(1 + id % 3) + ".doubanio.com";
   return "  <div class=\"photo_wrap\">\n    <a href=\"https://www.douban.com/photos/photo/" +
@@ -53,7 +86,7 @@ AlbumSiteToday::AlbumSiteToday(int pages, int perPage, int wallAfter) : m_perPag
       album.pageAddresses.push_back(
           page == 0 ? base : base + "?m_start=" + std::to_string(page * perPage));
       for (int k = 0; k < perPage; ++k, ++photo) {
-        album.photoNames.push_back("p" + std::to_string(photo) + ".jpg");
+        album.photoNames.push_back(PhotoName(photo));
       }
     }
     m_albums.push_back(std::move(album));
@@ -62,7 +95,9 @@ AlbumSiteToday::AlbumSiteToday(int pages, int perPage, int wallAfter) : m_perPag
 
 std::string AlbumSiteToday::PhotoBytes(const std::string& name, std::string_view size) const {
   const auto [width, height] = Dimensions(size);
-  return MakeJpeg(width, height, static_cast<uint32_t>(std::stoul(name.substr(1))));
+  const int id = std::stoi(name.substr(1));
+  return IsWebp(id) ? MakeWebp(width, height, static_cast<uint32_t>(id))
+                    : MakeJpeg(width, height, static_cast<uint32_t>(id));
 }
 
 std::string AlbumSiteToday::CookiesFileText() {
@@ -158,7 +193,8 @@ Reply AlbumSiteToday::PhotoAnswer(const SeenRequest& request) const {
     refused.status = 403;
     return refused;
   }
-  return Reply::Bytes(PhotoBytes(name, size), "image/jpeg");
+  return Reply::Bytes(PhotoBytes(name, size),
+                      IsWebp(std::stoi(name.substr(1))) ? "image/webp" : "image/jpeg");
 }
 
 void ServeAlbumSiteToday(TestHttpServer& server, std::shared_ptr<const AlbumSiteToday> site) {

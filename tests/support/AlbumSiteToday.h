@@ -2,7 +2,8 @@
 // the image's `src`, next links that are a query alone ("?m_start=N"), photos on the image hosts
 // in the sizes s, m, l and raw, hotlink protection (photos want the site's Referer, the original
 // also a signed-in cookie), a private album that wants the cookie, and a security check after
-// some pages. It makes the answers; TestHttpServer (or fenk-testsite) puts them on the wire.
+// some pages; photos come as JPEG and as WebP, not always under the name that says so. It makes
+// the answers; TestHttpServer (or fenk-testsite) puts them on the wire.
 #pragma once
 
 #include <atomic>
@@ -18,9 +19,10 @@ namespace fenk::test {
 struct TodaysAlbum {
   std::string title;
   std::vector<std::string> pageAddresses;  // first page first
-  std::vector<std::string> photoNames;     // in album order, "p2001.jpg"
-  bool isPrivate = false;                  // its pages want the signed-in cookie
-  int wallAfterPages = 0;                  // pages from this one on go to the security check
+  // In album order: "p2001.jpg" (a JPEG), "p2002.webp" (a WebP), "p2003.jpg" (a WebP too)...
+  std::vector<std::string> photoNames;
+  bool isPrivate = false;  // its pages want the signed-in cookie
+  int wallAfterPages = 0;  // pages from this one on go to the security check
 
   const std::string& Address() const { return pageAddresses.front(); }
 };

@@ -40,7 +40,8 @@ void Usage(std::FILE* out) {
       "  --cookies-file FILE  write a cookies file (Netscape format) with the signed-in\n"
       "                    cookie of today's face to FILE\n"
       "Beside the albums in the site's old form it serves three in today's form (photos\n"
-      "on the image hosts in sizes s, m, l and raw, a private album, a security check);\n"
+      "on the image hosts in sizes s, m, l and raw, JPEG and WebP, a private album, a\n"
+      "security check);\n"
       "send SIGUSR1 to lift the security check.\n",
       out);
 }
