@@ -60,7 +60,9 @@ std::u16string SettingsText(const ProfileFile& file) {
       {kGlobalSection, kBase64FlagKey},   {kGlobalSection, kStorageFolderKey},
       {kProxySection, kProxyFlagKey},     {kProxySection, kProxyAddressKey},
       {kProxySection, kProxyPortKey},     {kProxySection, kProxyUserKey},
-      {kProxySection, kProxyPasswordKey}, {kAppSection, kParallelKey}};
+      {kProxySection, kProxyPasswordKey}, {kAppSection, kParallelKey},
+      {kAppSection, kRawPhotosKey},       {kAppSection, kCookieFileKey},
+      {kAppSection, kUserAgentKey}};
   for (const auto& [section, key] : keys) {
     text += file.GetString(section, key, kMaxPathLength);
     text += u'\n';

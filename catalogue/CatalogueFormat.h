@@ -37,6 +37,9 @@ inline constexpr char16_t kProxyPortKey[] = u"_Qm_Key_PORT";
 inline constexpr char16_t kProxyUserKey[] = u"_Qm_Key_User";
 inline constexpr char16_t kProxyPasswordKey[] = u"_Qm_Key_Pass";
 inline constexpr char16_t kParallelKey[] = u"_Qm_Key_Parallel";
+inline constexpr char16_t kRawPhotosKey[] = u"_Qm_Key_RawPhotos";
+inline constexpr char16_t kCookieFileKey[] = u"_Qm_Key_CookieFile";
+inline constexpr char16_t kUserAgentKey[] = u"_Qm_Key_UserAgent";
 
 // Read limits: the Windows program's buffers less their terminators.
 inline constexpr size_t kMaxPathLength = 1023;

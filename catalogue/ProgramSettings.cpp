@@ -90,6 +90,9 @@ void ReadProgramSettings(const ProfileFile& file, bool base64Mode,
   }
   settings.ParallelDownloads =
       ClampParallelDownloads(file.GetInt(kAppSection, kParallelKey, kDefaultParallelDownloads));
+  settings.RawPhotos = file.GetInt(kAppSection, kRawPhotosKey, 0) > 0;
+  settings.CookieFile = file.GetString(kAppSection, kCookieFileKey, kMaxPathLength);
+  settings.UserAgent = file.GetString(kAppSection, kUserAgentKey, kMaxPathLength);
 }
 
 void WriteProgramSettings(ProfileFile& file, bool base64Mode, const ProgramSettings& settings) {
@@ -113,6 +116,16 @@ void WriteProgramSettings(ProfileFile& file, bool base64Mode, const ProgramSetti
   const int parallel = ClampParallelDownloads(settings.ParallelDownloads);
   if (parallel != kDefaultParallelDownloads || file.HasSection(kAppSection)) {
     file.WriteString(kAppSection, kParallelKey, Decimal(parallel));
+  }
+  // Like the parallel downloads: written once set, so files of users who never set them stay.
+  const std::pair<const char16_t*, std::u16string> more[] = {
+      {kRawPhotosKey, settings.RawPhotos ? u"1" : u""},
+      {kCookieFileKey, settings.CookieFile},
+      {kUserAgentKey, settings.UserAgent}};
+  for (const auto& [key, value] : more) {
+    if (!value.empty() || !file.GetString(kAppSection, key, kMaxPathLength).empty()) {
+      file.WriteString(kAppSection, key, value.empty() && key == kRawPhotosKey ? u"0" : value);
+    }
   }
 }
 

@@ -37,6 +37,9 @@ struct ProgramSettings {
   // the run goes without it, and saves write it back as it is until a new one is typed.
   std::u16string UnreadablePassword;
   int ParallelDownloads = kDefaultParallelDownloads;  // kMin.. to kMaxParallelDownloads
+  bool RawPhotos = false;     // "下载原图": the image hosts' original size first
+  std::u16string CookieFile;  // "Cookies 文件": the path of a cookies file; empty: none
+  std::u16string UserAgent;   // empty: the default user agent
 
   // Stores both and derives ProxyServer from them.
   void SetProxyServer(uint16_t port, uint32_t address);

@@ -45,6 +45,13 @@ DownloadSettings CliDownloader::Settings() const {
     settings.parallelDownloads = *m_options.jobs;
   }
   settings.fetchAll = m_options.force;
+  settings.rawPhotos = settings.rawPhotos || m_options.raw;
+  if (m_options.cookies) {
+    settings.cookieFile = Utf8ToUtf16(*m_options.cookies);
+  }
+  if (m_options.userAgent) {
+    settings.userAgent = Utf8ToUtf16(*m_options.userAgent);
+  }
   if (m_options.noProxy) {
     settings.useProxy = false;
   } else if (m_options.proxy) {

@@ -50,6 +50,11 @@ std::string CliUsage() {
          "  -j, --jobs=N            fetch up to N photos at once for this run (1 to 16; the\n"
          "                            stored setting otherwise, 4 unless changed)\n"
          "  -f, --force             fetch every photo again, also those already saved\n"
+         "      --raw               fetch photos in their original size where the site\n"
+         "                            gives it (the large size otherwise)\n"
+         "      --cookies=FILE      send the cookies of FILE (Netscape format, as browser\n"
+         "                            extensions export it; never written)\n"
+         "      --user-agent=TEXT   send TEXT as the user agent for this run\n"
          "  -q, --quiet             print only the completion line or what failed\n"
          "      --json              print every event as one JSON object a line instead\n"
          "      --list              print the catalogue: name, folder, addresses\n"
@@ -61,7 +66,8 @@ std::string CliUsage() {
          "\n"
          "Exit status:\n"
          "  0    every album is complete, every photo saved\n"
-         "  1    an album failed, had no photo or lacks a photo\n"
+         "  1    an album failed, had no photo, lacks a photo or met the site's\n"
+         "       verification or login page\n"
          "  2    usage error\n"
          "  130  interrupted\n"
          "\n"
@@ -77,7 +83,8 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
   CliOptions& options = result.options;
   // Options that take a value, by their long name; `-d` and `-j` are short for two of them.
   const auto takesValue = [](std::string_view name) {
-    return name == "--storage" || name == "--proxy" || name == "--proxy-user" || name == "--jobs";
+    return name == "--storage" || name == "--proxy" || name == "--proxy-user" || name == "--jobs" ||
+           name == "--cookies" || name == "--user-agent";
   };
   const auto longName = [](char letter) -> std::string {
     switch (letter) {
@@ -101,6 +108,18 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
       options.quiet = true;
     } else if (name == "--force") {
       options.force = true;
+    } else if (name == "--raw") {
+      options.raw = true;
+    } else if (name == "--cookies") {
+      options.cookies = value;
+      if (value->empty()) {
+        result.error = "--cookies needs a file";
+      }
+    } else if (name == "--user-agent") {
+      options.userAgent = value;
+      if (value->empty() || value->find_first_of("\r\n") != std::string::npos) {
+        result.error = "--user-agent needs a text of one line";
+      }
     } else if (name == "--json") {
       options.json = true;
     } else if (name == "--list") {
@@ -152,8 +171,8 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
       const std::optional<std::string> attached =
           equals == std::string::npos ? std::nullopt
                                       : std::optional<std::string>(argument.substr(equals + 1));
-      static const char* const kFlags[] = {"--quiet", "--force",   "--json",    "--list",
-                                           "--help",  "--version", "--no-proxy"};
+      static const char* const kFlags[] = {"--quiet", "--force",   "--json",     "--list",
+                                           "--help",  "--version", "--no-proxy", "--raw"};
       const bool flag = std::find(std::begin(kFlags), std::end(kFlags), name) != std::end(kFlags);
       if (!flag && !takesValue(name)) {
         result.error = "unknown option " + name;

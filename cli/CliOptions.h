@@ -16,10 +16,13 @@ struct CliOptions {
   bool help = false;
   bool version = false;
   bool noProxy = false;
+  bool raw = false;  // photos of the image hosts in their original size first
   std::optional<std::string> storage;
   std::optional<std::string> proxy;  // "host:port"
   std::optional<std::string> proxyUser;
-  std::optional<int> jobs;  // photos fetched at once for this run, 1 to 16
+  std::optional<int> jobs;               // photos fetched at once for this run, 1 to 16
+  std::optional<std::string> cookies;    // a cookies file in the Netscape format, only read
+  std::optional<std::string> userAgent;  // in place of the default user agent
 };
 
 struct CliParseResult {

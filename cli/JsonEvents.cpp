@@ -45,6 +45,8 @@ const char* EndName(AlbumEnd end) {
       return "complete";
     case AlbumEnd::Stopped:
       return "stopped";
+    case AlbumEnd::Blocked:
+      return "blocked";
     case AlbumEnd::Failed:
       break;
   }
@@ -60,10 +62,18 @@ json EventJson(const DownloadEvent& event, std::u16string_view storage) {
             return {{"type", "invalid_address"}, {"address", U8(e.address)}};
           },
           [](const events::PageFailed& e) -> json {
-            return {{"type", "page_failed"},
-                    {"address", U8(e.address)},
-                    {"status", Status(e.status)},
-                    {"too_large", e.tooLarge}};
+            json failed = {{"type", "page_failed"},
+                           {"address", U8(e.address)},
+                           {"status", Status(e.status)},
+                           {"too_large", e.tooLarge}};
+            // Only when set: readers of the older form see no change.
+            if (e.blocked) {
+              failed["blocked"] = true;
+            }
+            if (e.untrusted) {
+              failed["untrusted"] = true;
+            }
+            return failed;
           },
           [](const events::AlbumTitle& e) -> json {
             return {{"type", "album_title"}, {"title", U8(e.title)}};

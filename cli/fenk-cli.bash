@@ -25,8 +25,14 @@ _fenk_cli() {
       COMPREPLY=($(compgen -W "$(echo {1..16})" -- "$cur"))
       return
       ;;
-    --proxy | --proxy-user)
-      return  # HOST:PORT and a user name: nothing to offer
+    --cookies)
+      local IFS=$'\n'
+      COMPREPLY=($(compgen -f -- "$cur"))
+      compopt -o filenames 2>/dev/null
+      return
+      ;;
+    --proxy | --proxy-user | --user-agent)
+      return  # HOST:PORT, a user name and a user agent: nothing to offer
       ;;
   esac
 
@@ -37,6 +43,7 @@ _fenk_cli() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "-d --storage --proxy --proxy-user --no-proxy -j --jobs
-      -f --force -q --quiet --json --list -h --help --version" -- "$cur"))
+      -f --force --raw --cookies --user-agent -q --quiet --json --list -h --help --version" \
+      -- "$cur"))
   fi
 } && complete -F _fenk_cli fenk-cli

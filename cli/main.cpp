@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "catalogue/AlbumManager.h"
@@ -82,6 +83,15 @@ int main(int argc, char** argv) {
     std::error_code error;
     if (!std::filesystem::is_directory(*options.storage, error)) {
       reporter.Error("the storage folder does not exist: " + *options.storage);
+      return 2;
+    }
+  }
+  if (options.cookies) {
+    // libcurl would take a missing file as no cookies at all: the run would go on signed out.
+    std::ifstream cookies(*options.cookies);
+    std::error_code error;
+    if (!cookies || std::filesystem::is_directory(*options.cookies, error)) {
+      reporter.Error("the cookies file cannot be read: " + *options.cookies);
       return 2;
     }
   }

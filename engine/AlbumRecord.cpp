@@ -17,7 +17,7 @@ constexpr int kRecordVersion = 1;
 
 // Names of the states as the file spells them; the enums' order.
 constexpr const char* kPhotoStates[] = {"pending", "saved", "failed", "skipped"};
-constexpr const char* kRunEnds[] = {"running", "complete", "stopped", "failed"};
+constexpr const char* kRunEnds[] = {"running", "complete", "stopped", "failed", "blocked"};
 
 template <typename Enum, size_t N>
 Enum FromName(const std::string& name, const char* const (&names)[N], Enum fallback) {
@@ -57,7 +57,8 @@ AlbumHealth HealthOf(const AlbumRecord& record) {
   health.missing = record.Missing();
   const RunRecord::End last =
       record.runs.empty() ? RunRecord::End::Running : record.runs.back().end;
-  if (last == RunRecord::End::Stopped || last == RunRecord::End::Running) {
+  if (last == RunRecord::End::Stopped || last == RunRecord::End::Running ||
+      last == RunRecord::End::Blocked) {
     health.state = AlbumHealth::State::Stopped;
   } else if (health.missing > 0 || last == RunRecord::End::Failed) {
     health.state = AlbumHealth::State::Partial;
@@ -75,6 +76,9 @@ std::string AlbumRecordJson(const AlbumRecord& record) {
                   {"state", NameOf(photo.state, kPhotoStates)}};
     if (photo.state == PhotoRecord::State::Saved) {
       entry["size"] = photo.size;
+      if (!photo.variant.empty()) {
+        entry["variant"] = photo.variant;
+      }
     }
     if (!photo.reason.empty()) {
       entry["reason"] = photo.reason;
@@ -120,6 +124,7 @@ std::optional<AlbumRecord> ParseAlbumRecord(std::string_view text) {
         photo.state = FromName(entry.value("state", ""), kPhotoStates, PhotoRecord::State::Pending);
         photo.reason = entry.value("reason", "");
         photo.size = entry.value("size", uint64_t{0});
+        photo.variant = entry.value("variant", "");
         record.photos.push_back(std::move(photo));
       }
     }

@@ -22,12 +22,15 @@ struct PhotoRecord {
   State state = State::Pending;
   std::string reason;  // why it failed
   uint64_t size = 0;   // bytes of the saved file
+  // The image hosts' size the saved file is ("l", "raw"); empty: the address as the page gave it.
+  std::string variant;
 
   friend bool operator==(const PhotoRecord&, const PhotoRecord&) = default;
 };
 
 struct RunRecord {
-  enum class End { Running, Complete, Stopped, Failed };
+  // Blocked: the site's security check or login page ended it; a new start goes on.
+  enum class End { Running, Complete, Stopped, Failed, Blocked };
   std::string started;  // UTC, ISO 8601
   End end = End::Running;
   int32_t saved = 0;

@@ -53,7 +53,8 @@ AlbumEnd AlbumWalk::Run(std::u16string_view address) {
       changed = Dispatch(threads) || changed;
     }
     if (Finished()) {
-      const AlbumEnd end = m_bFailed    ? AlbumEnd::Failed
+      const AlbumEnd end = m_bBlocked   ? AlbumEnd::Blocked
+                           : m_bFailed  ? AlbumEnd::Failed
                            : m_bStopped ? AlbumEnd::Stopped
                                         : AlbumEnd::Complete;
       EndRecord(end);
@@ -243,6 +244,7 @@ bool AlbumWalk::ScanNext(bool stopped) {
     if (!stopped) {
       m_sequence.Append(std::move(next->head));
       m_bFailed = true;
+      m_bBlocked = next->fetch.state == CqDoubanParser::PageFetch::State::Blocked;
     }
     next->state = Page::State::Done;
     return true;
@@ -275,6 +277,9 @@ void AlbumWalk::RecordPage(Page& page) {
       for (const PhotoRecord& photo : found->photos) {
         if (photo.state == PhotoRecord::State::Saved) {
           m_savedSizes[photo.address] = photo.size;
+          if (!photo.variant.empty()) {
+            m_savedVariants[photo.address] = photo.variant;
+          }
         }
       }
     }
@@ -315,12 +320,18 @@ void AlbumWalk::RecordPhoto(const Page& page, const Photo& photo) {
   const PhotoOutcome& outcome = photo.last;
   entry.reason.clear();
   entry.size = 0;
+  entry.variant.clear();
   if (!outcome.failure.empty()) {
     entry.state = PhotoRecord::State::Failed;
     entry.reason = Utf16ToUtf8(outcome.failure);
   } else if (!outcome.file.empty()) {
     entry.state = PhotoRecord::State::Saved;
     entry.size = outcome.bytes;
+    entry.variant = outcome.size;
+    if (const auto before = m_savedVariants.find(entry.address);
+        outcome.kept && before != m_savedVariants.end()) {
+      entry.variant = before->second;  // kept from an earlier run: the size it was saved in
+    }
   } else {
     entry.state = PhotoRecord::State::Skipped;
   }
@@ -341,6 +352,7 @@ void AlbumWalk::EndRecord(AlbumEnd end) {
   RunRecord& run = m_record.runs.back();
   run.end = end == AlbumEnd::Complete  ? RunRecord::End::Complete
             : end == AlbumEnd::Stopped ? RunRecord::End::Stopped
+            : end == AlbumEnd::Blocked ? RunRecord::End::Blocked
                                        : RunRecord::End::Failed;
   run.saved = m_parser.SavedPhotoCount();
   run.kept = m_parser.KeptPhotoCount();

@@ -152,12 +152,15 @@ class AlbumWalk {
   int m_nBusy = 0;       // transfers in flight
   int m_nPagesBusy = 0;  // of them, page requests (one at most: each page names the next)
   TransferWindow m_window;
-  bool m_bFailed = false;  // a page, or its folder, could not be had
+  bool m_bFailed = false;   // a page, or its folder, could not be had
+  bool m_bBlocked = false;  // that page was the site's security check or login page
 
   std::set<std::u16string> m_walked;  // the pages entered
   std::string m_strRecordFolder;      // empty until a page has made the album folder
   AlbumRecord m_record;
   std::unordered_map<std::string, uint64_t> m_savedSizes;  // of the record found in the folder
+  // The image hosts' sizes of the photos saved before, as that record has them.
+  std::unordered_map<std::string, std::string> m_savedVariants;
 
   std::mutex m_mutex;  // guards m_ended: transfer threads hand their results over through it
   std::condition_variable m_cv;

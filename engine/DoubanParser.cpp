@@ -14,7 +14,9 @@
 #include "engine/Notifications.h"
 #include "engine/PageParser.h"
 #include "engine/PathSafety.h"
+#include "engine/PhotoSize.h"
 #include "engine/SavedPhoto.h"
+#include "engine/SiteWall.h"
 #include "http/BodyDecoding.h"
 #include "http/HeaderValues.h"
 #include "http/WinHttpClient.h"
@@ -51,6 +53,14 @@ bool LooksLikeHtml(const WinHttpClient& client) {
   body.remove_prefix(start);
   return StartsWithIgnoringAsciiCase(body, "<!doctype html") ||
          StartsWithIgnoringAsciiCase(body, "<html");
+}
+
+// A user agent of the user's own goes into the header block only as one line of printable
+// text: a line break in it would add headers of its own.
+bool UsableUserAgent(std::u16string_view agent) {
+  return !agent.empty() && std::none_of(agent.begin(), agent.end(), [](char16_t c) {
+    return c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029;
+  });
 }
 
 }  // namespace
@@ -119,19 +129,26 @@ bool CqDoubanParser::ExtractHost(std::string_view address, std::string& host, si
   return true;
 }
 
-std::u16string CqDoubanParser::RequestHeaderBlock(std::string_view host) {
+std::u16string CqDoubanParser::RequestHeaderBlock(std::string_view host,
+                                                  std::u16string_view userAgent) {
   return u"Host: " + AnsiToWide(host) +
          u"\r\n"
          u"Connection: keep-alive\r\n"
-         u"User-Agent: Mozilla/5.0 (Windows NT 6.1) AppleWebKit/535.11 (KHTML, like Gecko) "
-         u"Chrome/17.0.963.83 Safari/535.11\r\n"
+         u"User-Agent: " +
+         std::u16string(UsableUserAgent(userAgent) ? userAgent : kDefaultUserAgent) +
+         u"\r\n"
          u"Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
          u"Accept-Encoding: gzip,deflate,sdch\r\n"
          u"Accept-Language: zh-CN,zh;q=0.8\r\n"
          u"Accept-Charset: GBK,utf-8;q=0.7,*;q=0.3\r\n";
 }
 
+std::u16string CqDoubanParser::PhotoReferer() {
+  return u"https://www." + std::u16string(SiteDomain()) + u"/";
+}
+
 void CqDoubanParser::ConfigureClient(WinHttpClient& client) const {
+  client.SetCookieFile(Utf16ToUtf8(m_strCookieFile));
   if (!m_strProxy.empty()) {
     client.UseProxy(m_strProxy);
     client.UseProxyCredentials(m_strProxyUser, m_strProxyPassword);
@@ -170,17 +187,23 @@ void CqDoubanParser::FetchPage(PageFetch& page) const {
   WinHttpClient client(u"http://www." + std::u16string(SiteDomain()) + u"/");
   ConfigureClient(client);
   client.SetRequestUrl(page.address);
-  client.SetHeaderBlock(RequestHeaderBlock(page.host));
+  client.SetHeaderBlock(RequestHeaderBlock(page.host, m_strUserAgent));
   client.SetBodyLimit(kMaxPageBytes);
   if (!client.Send(u"GET")) {
     page.state = client.LastFailure() == WinHttpClient::Failure::TooLarge
                      ? PageFetch::State::TooLarge
-                     : PageFetch::State::Failed;
+                 : client.CertificateRefused() ? PageFetch::State::Untrusted
+                                               : PageFetch::State::Failed;
+    return;
+  }
+  page.status = client.StatusCode();
+  // Redirected to the security check or the login page: whatever it answers, no album is in it.
+  if (IsWallAddress(client.EffectiveUrl())) {
+    page.state = PageFetch::State::Blocked;
     return;
   }
   // An error page (a refusing proxy, a server fault, a rate limit) holds no album; saying so
   // beats ending the album silently as if it were empty.
-  page.status = client.StatusCode();
   if (page.status < 200 || page.status > 299) {
     page.state = PageFetch::State::ErrorPage;
     return;
@@ -191,7 +214,7 @@ void CqDoubanParser::FetchPage(PageFetch& page) const {
     return;
   }
   page.text = std::move(*text);
-  page.state = PageFetch::State::Fetched;
+  page.state = HasCaptchaForm(page.text) ? PageFetch::State::Blocked : PageFetch::State::Fetched;
 }
 
 CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
@@ -205,6 +228,14 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
       return entry;
     case PageFetch::State::ErrorPage:
       entry.head.push_back(MakeEventNotification(events::PageFailed{page.address, page.status}));
+      return entry;
+    case PageFetch::State::Untrusted:
+      entry.head.push_back(
+          MakeEventNotification(events::PageFailed{page.address, 0, false, false, true}));
+      return entry;
+    case PageFetch::State::Blocked:
+      entry.head.push_back(
+          MakeEventNotification(events::PageFailed{page.address, page.status, false, true}));
       return entry;
     case PageFetch::State::TooLarge:
       entry.head.push_back(
@@ -231,7 +262,8 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
     return entry;
   }
   entry.photos = std::move(photos);
-  if (const std::optional<NextPageLink> link = FindNextLink(page.text, page.host, page.https)) {
+  if (const std::optional<NextPageLink> link =
+          FindNextLink(page.text, page.host, page.https, WideToAnsi(page.address))) {
     entry.nextAddress = CutToCapacity(AnsiToWide(link->address), kPageAddressCapacity);
     entry.tail.push_back(
         MakeEventNotification(events::PageTurned{ShownLink(link->link), entry.nextAddress}));
@@ -355,14 +387,37 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::FetchPhoto(std::unique_ptr<WinHttpC
     return outcome;
   }
   StreamedFile file(folderFd.Get(), name);
-  client->SetRequestUrl(AnsiToWide(address));
-  client->SetHeaderBlock(RequestHeaderBlock(host));
-  client->SetBodyLimit(kMaxPhotoBytes);
-  client->SetBodyFile(&file);
-  const bool sent = client->Send(u"GET");
-  client->SetBodyFile(nullptr);
+  client->SetHeaderBlock(RequestHeaderBlock(host, m_strUserAgent));
+  // The image hosts refuse photos asked for from anywhere but the site's own pages.
+  client->SetReferer(PhotoReferer());
+  const std::vector<PhotoSizeStep> ladder = PhotoSizeLadder(address, m_bRawPhotos);
+  for (size_t step = 0; step < ladder.size(); ++step) {
+    bool refused = false;
+    outcome = TryPhotoAddress(*client, ladder[step].address, file, refused);
+    if (!refused || step + 1 == ladder.size()) {
+      if (!outcome.file.empty()) {
+        outcome.file = path;
+        outcome.size = ladder[step].size;
+      }
+      break;
+    }
+    // The original is often kept from those without a session: the large size will do.
+  }
+  return outcome;
+}
+
+CqDoubanParser::PhotoOutcome CqDoubanParser::TryPhotoAddress(WinHttpClient& client,
+                                                             const std::string& address,
+                                                             StreamedFile& file,
+                                                             bool& refused) const {
+  PhotoOutcome outcome;
+  client.SetRequestUrl(AnsiToWide(address));
+  client.SetBodyLimit(kMaxPhotoBytes);
+  client.SetBodyFile(&file);
+  const bool sent = client.Send(u"GET");
+  client.SetBodyFile(nullptr);
   if (!sent) {
-    switch (client->LastFailure()) {
+    switch (client.LastFailure()) {
       case WinHttpClient::Failure::Cancelled:
         outcome.cancelled = true;
         break;
@@ -378,20 +433,22 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::FetchPhoto(std::unique_ptr<WinHttpC
     }
     return outcome;
   }
-  outcome.status = client->StatusCode();
+  outcome.status = client.StatusCode();
   if (outcome.status < 200 || outcome.status > 299) {
-    if (const std::optional<std::string> wait = HeaderValue(client->HeaderText(), "Retry-After")) {
+    if (const std::optional<std::string> wait = HeaderValue(client.HeaderText(), "Retry-After")) {
       outcome.retryAfter = ParseRetryAfter(*wait, std::time(nullptr));
     }
     outcome.failure = u"HTTP " + Utf8ToUtf16(std::to_string(outcome.status));
+    refused = outcome.status == 403 || outcome.status == 404;
     return outcome;
   }
-  if (LooksLikeHtml(*client)) {
+  if (LooksLikeHtml(client)) {
     outcome.failure = u"HTML 页面";
-  } else if (client->BodySize() == 0) {
+    refused = true;
+  } else if (client.BodySize() == 0) {
     outcome.failure = u"空响应";
   } else if (file.Commit()) {
-    outcome.file = path;
+    outcome.file = Utf8ToUtf16(file.Name());  // the caller puts the album folder's path here
     outcome.bytes = file.Size();
   } else {
     outcome.failure = u"写入失败";

@@ -24,6 +24,12 @@ namespace fenk {
 
 class ConnectionPool;
 class WinHttpClient;
+class StreamedFile;
+
+// The user agent of the request header block unless the user gives another.
+inline constexpr std::u16string_view kDefaultUserAgent =
+    u"Mozilla/5.0 (Windows NT 6.1) AppleWebKit/535.11 (KHTML, like Gecko) Chrome/17.0.963.83 "
+    u"Safari/535.11";
 
 // What a server may send at most. A page is read whole into memory, so it is bounded as sent
 // and again as text after inflating; a photo streams to its file, and is bounded so that one
@@ -69,8 +75,12 @@ class CqDoubanParser {
   // or more.
   static bool ExtractHost(std::string_view address, std::string& host, size_t capacity);
 
-  // The request header block for every page and photo of a host.
-  static std::u16string RequestHeaderBlock(std::string_view host);
+  // The request header block for every page and photo of a host; an empty user agent, or one
+  // that is not a single line of printable text, is the default one.
+  static std::u16string RequestHeaderBlock(std::string_view host,
+                                           std::u16string_view userAgent = {});
+  // The Referer of every photo request: the site's home page.
+  static std::u16string PhotoReferer();
 
   // Set by the worker's stop: no transfer starts after it; those in flight end.
   Event& CancelEvent() { return m_hCancelEvent; }
@@ -87,6 +97,17 @@ class CqDoubanParser {
   int32_t SavedPhotoCount() const { return m_lSavedPhotos.load(); }
   int32_t KeptPhotoCount() const { return m_lKeptPhotos.load(); }
   int32_t FailedPhotoCount() const { return m_lFailedPhotos.load(); }
+
+  // Photos on the image hosts are asked for in their original size first (then the large one
+  // when the original is refused). Set before a download.
+  void SetRawPhotos(bool raw) { m_bRawPhotos = raw; }
+  bool RawPhotos() const { return m_bRawPhotos; }
+  // The user agent of every request in place of the default one; empty: the default.
+  void SetUserAgent(std::u16string_view agent) { m_strUserAgent = agent; }
+  const std::u16string& UserAgent() const { return m_strUserAgent; }
+  // A cookies file (Netscape format) read for every request and never written; empty: none.
+  void SetCookieFile(std::u16string_view path) { m_strCookieFile = path; }
+  const std::u16string& CookieFile() const { return m_strCookieFile; }
 
   // Every photo is fetched, also those the album folder has already. Set before a download.
   void SetFetchAll(bool all) { m_bFetchAll = all; }
@@ -121,7 +142,19 @@ class CqDoubanParser {
 
   // One page: what its address is, then what its request gave.
   struct PageFetch {
-    enum class State { NoAlbum, NoHost, ToFetch, Failed, ErrorPage, TooLarge, Fetched };
+    // Blocked: the site's security check or login page came in the album's place.
+    // Untrusted: the server's certificate could not be verified.
+    enum class State {
+      NoAlbum,
+      NoHost,
+      ToFetch,
+      Failed,
+      Untrusted,
+      ErrorPage,
+      TooLarge,
+      Blocked,
+      Fetched
+    };
     State state = State::NoAlbum;
     std::u16string address;
     AlbumKind kind = ALBUM_KIND_NONE;
@@ -154,6 +187,7 @@ class CqDoubanParser {
     std::optional<std::chrono::seconds> retryAfter;
     std::u16string file;  // where it was written; empty when it was not
     uint64_t bytes = 0;
+    std::string size;        // the image hosts' size it was saved in; empty: as the page gave it
     bool kept = false;       // not fetched: the folder has it already
     bool cancelled = false;  // cut by a stop: neither had nor failed
   };
@@ -180,6 +214,10 @@ class CqDoubanParser {
   // album has that name already (in the catalogue, or the record of the folder it would take).
   std::u16string AlbumName(const std::u16string& title, std::u16string_view address);
   void ConfigureClient(WinHttpClient& client) const;
+  // One request of a photo's ladder into `file`; `refused` when the answer says this size is not
+  // to be had (403, 404, or an HTML page) so the next size is worth a try.
+  PhotoOutcome TryPhotoAddress(WinHttpClient& client, const std::string& address,
+                               StreamedFile& file, bool& refused) const;
 
   mutable std::mutex m_csTarget;
   NotifyTargetPtr m_pNotifyTarget;
@@ -194,6 +232,9 @@ class CqDoubanParser {
   std::u16string m_strProxyPassword;
   int m_nParallel = kDefaultParallelDownloads;
   bool m_bFetchAll = false;
+  bool m_bRawPhotos = false;
+  std::u16string m_strUserAgent;
+  std::u16string m_strCookieFile;
   std::vector<std::u16string> m_takenNames;
   std::map<std::u16string, std::u16string> m_albumNames;  // by title, for the album walked now
   // Album folders cleared of left-over temporary files in the album walked now.

@@ -16,6 +16,9 @@ DownloadSettings DownloadSettingsOf(const ProgramSettings& settings) {
   download.proxyServer = settings.ProxyServer;
   download.proxyUser = settings.ProxyUser;
   download.proxyPassword = settings.ProxyPassword;
+  download.rawPhotos = settings.RawPhotos;
+  download.cookieFile = settings.CookieFile;
+  download.userAgent = settings.UserAgent;
   return download;
 }
 
@@ -69,6 +72,9 @@ void DownloadController::Configure(const DownloadSettings& settings) {
   parser.SetStorageFolder(settings.storageFolder.c_str());
   parser.SetParallelDownloads(settings.parallelDownloads);
   parser.SetFetchAll(settings.fetchAll);
+  parser.SetRawPhotos(settings.rawPhotos);
+  parser.SetCookieFile(settings.cookieFile);
+  parser.SetUserAgent(settings.userAgent);
   if (settings.useProxy) {
     parser.SetProxy(settings.proxyServer.c_str(), settings.proxyUser.c_str(),
                     settings.proxyPassword.c_str());

@@ -35,7 +35,10 @@ struct DownloadSettings {
   std::u16string proxyServer;
   std::u16string proxyUser;
   std::u16string proxyPassword;
-  bool fetchAll = false;  // fetch every photo again, also those the album folder has
+  bool fetchAll = false;      // fetch every photo again, also those the album folder has
+  bool rawPhotos = false;     // the image hosts' original size first, the large one otherwise
+  std::u16string cookieFile;  // a cookies file (Netscape format) read, never written; empty: none
+  std::u16string userAgent;   // empty: the default one
 
   DownloadSettings() = default;
   DownloadSettings(const DownloadSettings&) = default;

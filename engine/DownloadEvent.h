@@ -23,9 +23,10 @@ struct AlbumCounts {
   friend bool operator==(const AlbumCounts&, const AlbumCounts&) = default;
 };
 
-// How an album's walk ended: every page walked, stopped by the user, or cut short by a page or
-// a folder that could not be had.
-enum class AlbumEnd { Complete, Stopped, Failed };
+// How an album's walk ended: every page walked, stopped by the user, cut short by a page or
+// a folder that could not be had, or by the site's security check or login page (a new start
+// after the user passed it in a browser goes on where the album stopped).
+enum class AlbumEnd { Complete, Stopped, Failed, Blocked };
 
 namespace events {
 
@@ -35,11 +36,15 @@ struct InvalidAddress {
 };
 
 // A page could not be had; the album ends with it. `status` is the answer's status, 0 when no
-// answer came at all; `tooLarge` when the page passed the size a page may have.
+// answer came at all; `tooLarge` when the page passed the size a page may have; `blocked` when
+// the site answered with its security check or login page; `untrusted` when the server's
+// certificate could not be verified.
 struct PageFailed {
   std::u16string address;
   long status = 0;
   bool tooLarge = false;
+  bool blocked = false;
+  bool untrusted = false;
 };
 
 // A page carried the album's title.

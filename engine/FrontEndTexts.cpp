@@ -23,6 +23,13 @@ EventLine Result(std::u16string text) {
 }
 
 std::u16string PageFailureLine(const events::PageFailed& e) {
+  if (e.blocked) {
+    return CutToCapacity(u"豆瓣要求验证或登录 | URL: " + e.address, kRequestFailureCapacity);
+  }
+  if (e.untrusted) {
+    return CutToCapacity(u"无法验证服务器的证书, 连接已中止 | URL: " + e.address,
+                         kRequestFailureCapacity);
+  }
   if (e.tooLarge) {
     return CutToCapacity(u"页面过大 | URL: " + e.address, kRequestFailureCapacity);
   }
@@ -62,6 +69,7 @@ std::vector<EventLine> AlbumEndLines(const events::AlbumEnded& e) {
                                          : Failure(u"相册中没有找到图片 | URL: " + e.address));
       break;
     case AlbumEnd::Failed:
+    case AlbumEnd::Blocked:
       // The line of what failed came before; the photos saved up to it are still told.
       if (e.counts.found > 0) {
         lines.push_back(Result(CompletionLine(e.counts.saved)));
@@ -121,6 +129,9 @@ std::vector<EventLine> EventLines(const DownloadEvent& event) {
             return {Failure(InvalidAddressLine()), Failure(FeedbackLine())};
           },
           [](const events::PageFailed& e) -> std::vector<EventLine> {
+            if (e.blocked) {
+              return {Failure(PageFailureLine(e)), Failure(std::u16string(kWallHintLine))};
+            }
             return {Failure(PageFailureLine(e))};
           },
           [](const events::PhotoSaved& e) -> std::vector<EventLine> {

@@ -1,5 +1,6 @@
 #include "engine/PageParser.h"
 
+#include "engine/ImageTag.h"
 #include "platform/TextConvert.h"
 
 namespace fenk {
@@ -53,40 +54,56 @@ int CollectPhotos(std::string& page, std::string_view marker,
                   const std::function<void(const std::string& address)>& photoStep) {
   page.resize(UpToNul(page).size());
   int count = 0;
-  // The image an entry finds is the first after it, so every entry before that image finds the
-  // same one: it is looked up once, not once per entry (a page of many entries and a late image
-  // or none would cost entries x page length). Turning "thumb" into "photo" inside an address
-  // can neither make nor break an "<img src=", a scheme or a quote, so what was found stays
-  // valid.
+  // The first image tag after an entry tells its form: written "<img src=" with an image off
+  // the image hosts, the entry is of the old form and takes the first "<img src=" address after
+  // it, wherever that lies; otherwise it is of today's form and takes the `src` of that tag,
+  // only when the tag lies inside the entry (before the next marker).
+  //
+  // The tags an entry finds are the first after it, so every entry before them finds the same:
+  // they are looked up once, not once per entry (a page of many entries and a late image or
+  // none would cost entries x page length). Turning "thumb" into "photo" inside an address can
+  // neither make nor break a tag, a scheme or a quote, so what was found stays valid.
+  ImageTag tag;
+  bool oldForm = false;
   size_t image = npos, scheme = npos, quote = npos;
   size_t entry = page.find(marker);
   while (entry != npos) {
     if (cancelled && cancelled()) {
       break;
     }
-    if (image == npos || entry > image) {
-      image = page.find("<img src=", entry);
-      if (image == npos) {
+    if (tag.at == npos || entry > tag.at) {
+      tag = FindImageTag(page, entry);
+      if (tag.at == npos) {
         break;  // no later entry can have an image either
       }
-      HostStart(page, image, &scheme);
-      quote = scheme == npos ? npos : page.find('"', scheme);
-    }
-    if (quote != npos) {
-      const size_t thumb = std::string_view(page).substr(scheme, quote - scheme).find("thumb");
-      if (thumb != npos) {
-        page.replace(scheme + thumb, 5, "photo");
+      oldForm = tag.writtenOldWay && !IsImageHostAddress(tag.address);
+      if (oldForm) {
+        image = tag.at;
+        HostStart(page, image, &scheme);
+        quote = scheme == npos ? npos : page.find('"', scheme);
       }
-      photoStep(page.substr(scheme, quote - scheme));
+    }
+    const size_t next = page.find(marker, entry + 1);
+    if (oldForm) {
+      if (quote != npos) {
+        const size_t thumb = std::string_view(page).substr(scheme, quote - scheme).find("thumb");
+        if (thumb != npos) {
+          page.replace(scheme + thumb, 5, "photo");
+        }
+        photoStep(page.substr(scheme, quote - scheme));
+        ++count;
+      }
+    } else if (!tag.address.empty() && (next == npos || tag.at < next)) {
+      photoStep(tag.address);
       ++count;
     }
-    entry = page.find(marker, entry + 1);
+    entry = next;
   }
   return count;
 }
 
 std::optional<NextPageLink> FindNextLink(std::string_view page, std::string_view host,
-                                         bool pageIsHttps) {
+                                         bool pageIsHttps, std::string_view pageAddress) {
   page = UpToNul(page);
   const size_t span = page.find("<span class=\"next\">");
   if (span == npos) {
@@ -106,6 +123,11 @@ std::optional<NextPageLink> FindNextLink(std::string_view page, std::string_view
   next.link = std::string(page.substr(linkStart, quote - linkStart));
   if (next.link.find("http://") != npos || next.link.find("https://") != npos) {
     next.address = next.link;
+  } else if (next.link.front() == '?' && HostStart(pageAddress) != 0) {
+    // Today's pages link their next page by its query alone ("?m_start=18"): the page's own
+    // address with that query in place of its own.
+    next.address = std::string(pageAddress.substr(0, pageAddress.find_first_of("?#")));
+    next.address += next.link;
   } else {
     next.address = pageIsHttps ? "https://" : "http://";
     if (next.link.find(".com/") == npos) {

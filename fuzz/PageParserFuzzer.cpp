@@ -49,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(title->size() <= 511);
   }
   CollectBoth(page);
-  if (const auto next = fenk::FindNextLink(page, "www.douban.com", pageIsHttps)) {
+  // The page's own address is given or not by the second bit, so query-only links are tried both
+  // ways.
+  const std::string_view own = (data[0] & 2) != 0 ? "https://www.douban.com/photos/album/1/" : "";
+  if (const auto next = fenk::FindNextLink(page, "www.douban.com", pageIsHttps, own)) {
     Require(!next->link.empty());
     // A link with a scheme is taken as it stands; any other is put under the page's.
     Require(StartsWithScheme(next->address) || next->address == next->link);

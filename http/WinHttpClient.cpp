@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 
@@ -267,6 +268,8 @@ bool WinHttpClient::Send(std::u16string_view verb) {
   }
   ApplyRequestOptions(*method, url);
   m_strUserProxy.clear();
+  m_strFailureText.clear();
+  m_bCertificateRefused = false;
 
   bool complete = false;
   m_eLastFailure = Failure::Failed;
@@ -347,6 +350,10 @@ void WinHttpClient::ApplyRequestOptions(const std::string& verb, const std::stri
   curl_slist_free_all(m_pHeaderList);
   m_pHeaderList = HeaderList(m_strHeaderBlock, verb == "POST");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_pHeaderList);
+  if (!m_strReferer.empty()) {
+    curl_easy_setopt(easy, CURLOPT_REFERER, Utf16ToUtf8(m_strReferer).c_str());
+  }
+  ApplyTrustAndCookieOptions();
 
   const long connectMs =
       m_dwConnectTimeout == 0 ? LONG_MAX : AddSaturating(m_dwConnectTimeout, m_dwResolveTimeout);
@@ -368,6 +375,20 @@ void WinHttpClient::ApplyRequestOptions(const std::string& verb, const std::stri
       +[](void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
         return static_cast<WinHttpClient*>(self)->Cancelled() ? 1 : 0;
       });
+}
+
+void WinHttpClient::ApplyTrustAndCookieOptions() {
+  CURL* easy = Easy(m_hSession);
+  // Extra trusted certificates come the way OpenSSL-based programs take them: a PEM bundle named
+  // by SSL_CERT_FILE replaces the system's. Verification itself always stays on.
+  if (const char* bundle = std::getenv("SSL_CERT_FILE"); bundle != nullptr && *bundle != '\0') {
+    curl_easy_setopt(easy, CURLOPT_CAINFO, bundle);
+  }
+  // Read only: libcurl's cookie engine takes the file in and no jar is ever set, so the user's
+  // file is never written. Cookies the site sets live for this client's requests only.
+  if (!m_strCookieFile.empty()) {
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, m_strCookieFile.c_str());
+  }
 }
 
 void WinHttpClient::ApplyProxyOptions() {
@@ -429,6 +450,8 @@ WinHttpClient::Outcome WinHttpClient::RunTransfer(Transfer& transfer) {
     return Outcome::Complete;
   }
   TraceSend(std::string("transfer failed: ") + curl_easy_strerror(result));
+  m_strFailureText = curl_easy_strerror(result);
+  m_bCertificateRefused = result == CURLE_PEER_FAILED_VERIFICATION;
   // The request never left: no name, no connection, no TLS session, or the send itself broke.
   return (sentAfter == 0 || result == CURLE_SEND_ERROR) ? Outcome::SendFailed : Outcome::Failed;
 }
@@ -477,6 +500,9 @@ void WinHttpClient::Keep(Transfer& transfer) {
     long status = 0;
     curl_easy_getinfo(Easy(m_hSession), CURLINFO_RESPONSE_CODE, &status);
     m_lStatusCode = status;
+    const char* effective = nullptr;
+    curl_easy_getinfo(Easy(m_hSession), CURLINFO_EFFECTIVE_URL, &effective);
+    m_strEffectiveUrl = effective != nullptr ? effective : "";
   }
   m_body = std::move(transfer.body);
   m_nBodySize = transfer.received;

@@ -32,6 +32,11 @@ class WinHttpClient {
   void SetRequestUrl(std::u16string_view url);
   // Extra request header lines, each ended by CR LF; sent once with every attempt.
   void SetHeaderBlock(std::u16string_view block);
+  // A "Referer" header beside the block for the requests from now on; empty sends none.
+  void SetReferer(std::u16string_view referer) { m_strReferer = referer; }
+  // A cookies file in the Netscape format, read for every request from now on and never
+  // written; empty uses no cookies. The values go on the wire only, never into a trace line.
+  void SetCookieFile(std::string_view path) { m_strCookieFile = path; }
 
   // Milliseconds; 0 means no limit. Name resolution counts against the connect limit as well
   // as its own; send and receive mean "no progress for that long" (whole seconds).
@@ -77,6 +82,14 @@ class WinHttpClient {
   const std::u16string& ResponseCharset() const { return m_strResponseCharset; }
   // The HTTP status of the response whose headers are held; 0 when none came.
   long StatusCode() const { return m_lStatusCode; }
+  // The address the last response came from, after the redirects followed; empty when none
+  // came.
+  const std::string& EffectiveUrl() const { return m_strEffectiveUrl; }
+  // Why the last transfer failed, in libcurl's words (empty when it did not); never holds a
+  // header or cookie value.
+  const std::string& FailureText() const { return m_strFailureText; }
+  // The last transfer failed because the server's certificate could not be verified.
+  bool CertificateRefused() const { return m_bCertificateRefused; }
 
   // Writes the body to `path` through a temporary file in the same folder, so a failed write
   // leaves no half file behind. False for no body or an empty one (nothing is created).
@@ -98,6 +111,7 @@ class WinHttpClient {
   bool Cancelled() const;
   void ApplyRequestOptions(const std::string& verb, const std::string& url);
   void ApplyProxyOptions();
+  void ApplyTrustAndCookieOptions();
   Outcome RunTransfer(Transfer& transfer);
   // Runs the transfer on this client's own multi handle; false when it could not start.
   bool DriveHere(int& result, bool& cancelled);
@@ -122,6 +136,11 @@ class WinHttpClient {
   Failure m_eLastFailure = Failure::None;
 
   std::u16string m_strHeaderBlock;
+  std::u16string m_strReferer;
+  std::string m_strCookieFile;
+  std::string m_strEffectiveUrl;
+  std::string m_strFailureText;
+  bool m_bCertificateRefused = false;
   std::u16string m_strProxy;
   std::u16string m_strProxyUser;
   std::u16string m_strProxyPassword;

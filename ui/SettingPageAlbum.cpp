@@ -1,5 +1,6 @@
 #include "ui/SettingPageAlbum.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +26,7 @@ CSettingPageAlbum::CSettingPageAlbum(ProgramSettings& settings, QWidget* parent)
       m_editFolder(new QLineEdit(this)),
       m_btnChange(new QPushButton(QString::fromUtf8("更改"), this)),
       m_spinParallel(new QSpinBox(this)),
+      m_checkRaw(new QCheckBox(QString::fromUtf8("下载原图"), this)),
       m_fnChooseFolder(ChooseFolder) {
   const DialogUnits du(*this);
   setFixedSize(du.Size(295, 136));
@@ -40,6 +42,11 @@ CSettingPageAlbum::CSettingPageAlbum(ProgramSettings& settings, QWidget* parent)
   m_spinParallel->setRange(kMinParallelDownloads, kMaxParallelDownloads);
   m_spinParallel->setToolTip(QString::fromUtf8("一个相册同时下载的图片数 (1 到 16)"));
   connect(m_spinParallel, &QSpinBox::valueChanged, this, [this] { SetModified(); });
+  m_checkRaw->setObjectName(ControlObjectName(IDC_CHECK_RAW));
+  m_checkRaw->setGeometry(du.Rect(7, 62, 120, 10));
+  m_checkRaw->setToolTip(
+      QString::fromUtf8("图片按原始尺寸下载 (通常需要登录的 cookies); 得不到时下载大图"));
+  connect(m_checkRaw, &QCheckBox::toggled, this, [this] { SetModified(); });
 }
 
 void CSettingPageAlbum::OnInitDialog() {
@@ -51,6 +58,8 @@ void CSettingPageAlbum::OnInitDialog() {
     // Showing the stored count is not a change by the user.
     const QSignalBlocker quiet(m_spinParallel);
     m_spinParallel->setValue(ClampParallelDownloads(m_settings.ParallelDownloads));
+    const QSignalBlocker quietRaw(m_checkRaw);
+    m_checkRaw->setChecked(m_settings.RawPhotos);
   }
 }
 
@@ -72,6 +81,7 @@ void CSettingPageAlbum::OnOK() {
     m_settings.StorageFolder = m_strFolder.toStdU16String();
   }
   m_settings.ParallelDownloads = m_spinParallel->value();
+  m_settings.RawPhotos = m_checkRaw->isChecked();
 }
 
 }  // namespace fenk

@@ -1,5 +1,5 @@
-// The album page of the settings dialog: the folder the albums are stored in and how many photos
-// of an album are downloaded at once.
+// The album page of the settings dialog: the folder the albums are stored in, how many photos
+// of an album are downloaded at once, and whether photos come in their original size.
 #pragma once
 
 #include <QString>
@@ -7,6 +7,7 @@
 
 #include "ui/PropertyPage.h"
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -22,6 +23,7 @@ class CSettingPageAlbum : public CPropertyPage {
   static constexpr int IDC_EDIT_FOLDER = 1002;
   static constexpr int IDC_BUTTON_CHANGE = 1003;
   static constexpr int IDC_SPIN_PARALLEL = 1004;
+  static constexpr int IDC_CHECK_RAW = 1005;
 
   // Lets the user pick an existing folder; an empty result means none was picked.
   using FolderChooser =
@@ -37,6 +39,7 @@ class CSettingPageAlbum : public CPropertyPage {
   QLineEdit& FolderEdit() const { return *m_editFolder; }
   QPushButton& ChangeButton() const { return *m_btnChange; }
   QSpinBox& ParallelBox() const { return *m_spinParallel; }
+  QCheckBox& RawBox() const { return *m_checkRaw; }
   void SetFolderChooser(FolderChooser choose) { m_fnChooseFolder = std::move(choose); }
 
  protected:
@@ -48,6 +51,7 @@ class CSettingPageAlbum : public CPropertyPage {
   QLineEdit* m_editFolder;
   QPushButton* m_btnChange;
   QSpinBox* m_spinParallel;
+  QCheckBox* m_checkRaw;
   FolderChooser m_fnChooseFolder;
 };
 

@@ -12,6 +12,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/IpAddressEdit.h"
 #include "ui/PaneIds.h"
+#include "ui/SiteAccessFields.h"
 
 namespace fenk {
 namespace {
@@ -51,7 +52,8 @@ CSettingPageConnection::CSettingPageConnection(ProgramSettings& settings, QWidge
       m_settings(settings),
       m_fnMessageBox(ShowWarning) {
   const DialogUnits du(*this);
-  setFixedSize(du.Size(289, 124));
+  setFixedSize(du.Size(289, 152));
+  m_siteAccess = new CSiteAccessFields(*this, 112, [this] { SetModified(); });
   m_radioNoProxy = new QRadioButton(QString::fromUtf8("不使用代理"), this);
   m_radioNoProxy->setObjectName(ControlObjectName(IDC_RADIO_NO_PROXY));
   m_radioNoProxy->setGeometry(du.Rect(7, 7, 56, 10));
@@ -95,6 +97,7 @@ void CSettingPageConnection::OnInitDialog() {
   m_nPort = m_settings.ProxyPort;
   m_strUser = QString::fromStdU16String(m_settings.ProxyUser);
   m_strPassword = QString::fromStdU16String(m_settings.ProxyPassword);
+  m_siteAccess->Show(m_settings);
   UpdateData(false);
 }
 
@@ -166,6 +169,7 @@ void CSettingPageConnection::OnRadioUseProxy() {
 
 void CSettingPageConnection::OnOK() {
   UpdateData(true);
+  m_siteAccess->Store(m_settings);
   if (m_nProxyChoice != 1) {
     // Off: the stored address, port and credentials stay for the next time it is on.
     m_settings.ProxyEnabled = false;

@@ -14,6 +14,7 @@ class QRadioButton;
 namespace fenk {
 
 class CIpAddressEdit;
+class CSiteAccessFields;
 struct ProgramSettings;
 
 class CSettingPageConnection : public CPropertyPage {
@@ -53,6 +54,7 @@ class CSettingPageConnection : public CPropertyPage {
   QLineEdit& PortControl() const { return *m_ctrlPort; }
   QLineEdit& UserControl() const { return *m_ctrlUser; }
   QLineEdit& PasswordControl() const { return *m_ctrlPassword; }
+  CSiteAccessFields& SiteAccess() const { return *m_siteAccess; }
 
   // The fields: 0 no proxy, 1 use the proxy.
   int m_nProxyChoice = 0;
@@ -75,6 +77,7 @@ class CSettingPageConnection : public CPropertyPage {
   QLineEdit* m_ctrlUser;
   QLineEdit* m_ctrlPassword;
   MessageBoxFn m_fnMessageBox;
+  CSiteAccessFields* m_siteAccess;  // the cookies file and the user agent, below the proxy
 };
 
 }  // namespace fenk

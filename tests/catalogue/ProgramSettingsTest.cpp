@@ -203,5 +203,35 @@ TEST_F(ProgramSettingsFileTest, ParallelDownloadsReadClampedAndWrittenOnlyWhenNe
   EXPECT_EQ(LoadCatalogue()->settings.ParallelDownloads, 4);
 }
 
+// The original size, the cookies file and the user agent: written once set, read back as set, and
+// absent from the files of users who never set them.
+TEST_F(ProgramSettingsFileTest, SiteAccessSettingsAreWrittenOnlyOnceSet) {
+  WriteCatalogue("[_Qm_App_Default__I_am_Qm__Fenk]\n_Qm_Key_AlbumCount=0\n_Qm_Key_B_Flag=1\n");
+  auto loaded = LoadCatalogue();
+  EXPECT_FALSE(loaded->settings.RawPhotos);
+  ASSERT_TRUE(loaded->manager.Save());
+  EXPECT_EQ(Catalogue().find("_Qm_App_Fenk"), std::string::npos);
+
+  loaded->settings.RawPhotos = true;
+  loaded->settings.CookieFile = u"/home/u/文件/cookies.txt";
+  loaded->settings.UserAgent = u"Agent/1";
+  ASSERT_TRUE(loaded->manager.Save());
+  auto again = LoadCatalogue();
+  EXPECT_TRUE(again->settings.RawPhotos);
+  EXPECT_EQ(again->settings.CookieFile, u"/home/u/文件/cookies.txt");
+  EXPECT_EQ(again->settings.UserAgent, u"Agent/1");
+
+  // Cleared: the keys stay, empty (and 0), so the old values do not come back.
+  again->settings.RawPhotos = false;
+  again->settings.CookieFile.clear();
+  again->settings.UserAgent.clear();
+  ASSERT_TRUE(again->manager.Save());
+  EXPECT_EQ(LineValue(Catalogue(), "_Qm_Key_RawPhotos"), "0");
+  auto cleared = LoadCatalogue();
+  EXPECT_FALSE(cleared->settings.RawPhotos);
+  EXPECT_EQ(cleared->settings.CookieFile, u"");
+  EXPECT_EQ(cleared->settings.UserAgent, u"");
+}
+
 }  // namespace
 }  // namespace fenk

@@ -20,6 +20,9 @@ std::string Summary(const CliOptions& o) {
   if (o.json) text += "json ";
   if (o.list) text += "list ";
   if (o.noProxy) text += "no-proxy ";
+  if (o.raw) text += "raw ";
+  if (o.cookies) text += "cookies=" + *o.cookies + " ";
+  if (o.userAgent) text += "agent=" + *o.userAgent + " ";
   if (o.help) text += "help ";
   if (o.version) text += "version ";
   for (const std::string& address : o.addresses) text += "[" + address + "] ";
@@ -46,6 +49,8 @@ TEST(CliOptionsTest, EveryFormOfAnOption) {
       {{"--", "-q", "--json"}, "[-q] [--json] "},
       {{"-", "--list"}, "list [-] "},
       {{"--list"}, "list "},
+      {{"--raw", "--cookies", "/c.txt", "--user-agent=A B/1", kAlbum},
+       "raw cookies=/c.txt agent=A B/1 [" + kAlbum + "] "},
       // --help and --version win over anything else on the line, addresses or none.
       {{"--help"}, "help "},
       {{"-h", "--proxy-user", "u"}, "user=u help "},
@@ -76,6 +81,10 @@ TEST(CliOptionsTest, WhatIsRefused) {
       {{"--proxy=h:1", "--no-proxy", kAlbum}, "--proxy and --no-proxy exclude each other"},
       {{"--proxy-user=u", kAlbum}, "--proxy-user needs --proxy"},
       {{"-q"}, "no album address given"},
+      {{"--raw=1", kAlbum}, "option --raw takes no value"},
+      {{"--cookies=", kAlbum}, "--cookies needs a file"},
+      {{"--user-agent=a\r\nX-Evil: 1", kAlbum}, "--user-agent needs a text of one line"},
+      {{"--user-agent="}, "--user-agent needs a text of one line"},
       // A usage error before --help is still one.
       {{"--bad", "--help"}, "unknown option --bad"},
   };

@@ -1,5 +1,7 @@
 #include "engine/PageParser.h"
 
+#include "engine/ImageTag.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -131,6 +133,118 @@ TEST(PageParserTest, CancelStopsBeforeTheNextEntry) {
   EXPECT_EQ(scan.count, 1);
   EXPECT_EQ(scan.addresses, std::vector<std::string>{"http://h/1.jpg"});
   EXPECT_EQ(Collect(page, kPhotoWrapMarker, 0).count, 0);
+}
+
+// Today's entries: the image tag carries attributes before its `src`, the images are on the
+// image hosts, and the address is taken as it stands (no "thumb" turned).
+std::string TodaysEntry(const std::string& tag) {
+  return "<div class=\"photo_wrap\">\n<a href=\"https://www.douban.com/photos/photo/1/\" "
+         "class=\"photolst_photo\" title=\"t\">" +
+         tag + "</a></div>\n";
+}
+
+TEST(PageParserTest, TodaysEntriesTakeTheSrcOfTheirFirstImageTag) {
+  struct Case {
+    std::string page;
+    std::vector<std::string> addresses;
+  } cases[] = {
+      {TodaysEntry("<img width=\"201\" src=\"https://img3.doubanio.com/view/photo/m/public/"
+                   "p1.webp\" />"),
+       {"https://img3.doubanio.com/view/photo/m/public/p1.webp"}},
+      // written "<img src=" but on the image hosts: still today's form, "thumb" stays
+      {TodaysEntry("<img src=\"https://img1.doubanio.com/view/photo/thumb/public/p2.jpg\">"),
+       {"https://img1.doubanio.com/view/photo/thumb/public/p2.jpg"}},
+      {TodaysEntry("<img\n  alt='a' src='https://img9.doubanio.com/p3.jpg'>"),
+       {"https://img9.doubanio.com/p3.jpg"}},
+      {TodaysEntry("<img class=x src=//img2.doubanio.com/view/photo/m/public/p4.webp/>"),
+       {"https://img2.doubanio.com/view/photo/m/public/p4.webp"}},
+      // "data-src" is not "src"; a relative source, a quote inside it, no src: nothing
+      {TodaysEntry("<img data-src=\"https://a.doubanio.com/x.jpg\" alt=\"\">"), {}},
+      {TodaysEntry("<img alt=\"x\" src=\"/view/photo/m/public/p5.jpg\">"), {}},
+      {TodaysEntry("<img alt=\"x\" src='https://h/a\"b.jpg'>"), {}},
+      {"<div class=\"photo_wrap\"><img alt=\"x\" src=\"https://h/a.jpg\"", {}},  // never closed
+      {TodaysEntry("<imgx src=\"https://h/a.jpg\">"), {}},
+      // the first tag decides: an avatar before the photo is what today's form gives
+      {TodaysEntry("<img alt=\"icon\" src=\"https://img3.doubanio.com/icon/u1.jpg\">"
+                   "<img src=\"http://h/thumb/p6.jpg\">"),
+       {"https://img3.doubanio.com/icon/u1.jpg"}},
+  };
+  for (const Case& c : cases) {
+    const Scan scan = Collect(c.page, kPhotoWrapMarker);
+    EXPECT_EQ(scan.addresses, c.addresses) << c.page;
+    EXPECT_EQ(scan.count, static_cast<int>(c.addresses.size()));
+  }
+}
+
+TEST(PageParserTest, TodaysEntryWithoutItsOwnImageYieldsNothing) {
+  // Where an old-form entry would take the next entry's image, today's takes nothing; the old
+  // form still does, in the same page.
+  const std::string page =
+      "<div class=\"photo_wrap\"><p>no image</p></div>" +
+      TodaysEntry("<img width=\"1\" src=\"https://img3.doubanio.com/p1.jpg\">") +
+      "<div class=\"photo_wrap\"><p>none</p></div>" + Wrap("http://h/thumb/p2.jpg");
+  const Scan scan = Collect(page, kPhotoWrapMarker);
+  EXPECT_EQ(scan.addresses,
+            (std::vector<std::string>{"https://img3.doubanio.com/p1.jpg", "http://h/photo/p2.jpg",
+                                      "http://h/photo/p2.jpg"}));
+  EXPECT_EQ(scan.count, 3);
+}
+
+TEST(PageParserTest, ManyTodaysEntriesWithUnclosedTagsStayLinear) {
+  // Each entry reads at most one bounded tag: a page of unclosed tags is not read over and over.
+  std::string page;
+  for (int i = 0; i < 20000; ++i) {
+    page += std::string(kPhotoWrapMarker) + "><img alt=\"" + std::string(100, 'x');
+  }
+  page += TodaysEntry("<img alt=\"\" src=\"https://img1.doubanio.com/last.jpg\">");
+  const Scan scan = Collect(page, kPhotoWrapMarker);
+  EXPECT_EQ(scan.addresses, std::vector<std::string>{"https://img1.doubanio.com/last.jpg"});
+}
+
+TEST(PageParserTest, QueryOnlyNextLinksReplaceThePagesQuery) {
+  struct Case {
+    std::string link;
+    std::string own;
+    std::string address;
+  } cases[] = {
+      {"?m_start=18", "https://www.douban.com/photos/album/1/",
+       "https://www.douban.com/photos/album/1/?m_start=18"},
+      {"?m_start=36", "https://www.douban.com/photos/album/1/?m_start=18",
+       "https://www.douban.com/photos/album/1/?m_start=36"},
+      {"?m_start=36", "http://www.douban.com/photos/album/1/#top",
+       "http://www.douban.com/photos/album/1/?m_start=36"},
+      // without the page's address the old rule stands
+      {"?m_start=18", "", "https://www.douban.com?m_start=18"},
+      // a link that is not a query alone keeps the old rules
+      {"/photos/album/1/?m_start=18", "https://www.douban.com/photos/album/1/",
+       "https://www.douban.com/photos/album/1/?m_start=18"},
+  };
+  for (const Case& c : cases) {
+    const std::string page = "<span class=\"next\"><link rel=\"next\" href=\"" + c.link +
+                             "\"/><a href=\"" + c.link + "\">后页&gt;</a></span>";
+    const auto next = FindNextLink(page, "www.douban.com", true, c.own);
+    ASSERT_TRUE(next) << c.link;
+    EXPECT_EQ(next->link, c.link);
+    EXPECT_EQ(next->address, c.address) << c.own;
+  }
+}
+
+TEST(PageParserTest, ImageHostAddresses) {
+  struct Case {
+    std::string address;
+    bool imageHost;
+  } cases[] = {
+      {"https://img3.doubanio.com/view/photo/m/public/p1.webp", true},
+      {"http://doubanio.com/a.jpg", true},
+      {"https://img3.doubanio.com:443/a.jpg", true},
+      {"https://img3.notdoubanio.com/a.jpg", false},
+      {"https://doubanio.com.evil.org/a.jpg", false},
+      {"https://img3.douban.com/a.jpg?h=doubanio.com", false},
+      {"img3.doubanio.com/a.jpg", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsImageHostAddress(c.address), c.imageHost) << c.address;
+  }
 }
 
 TEST(PageParserTest, NextPageLinks) {

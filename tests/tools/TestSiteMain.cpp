@@ -11,6 +11,7 @@
 
 #include "tests/support/AlbumSite.h"
 #include "tests/support/AlbumSiteServer.h"
+#include "tests/support/AlbumSiteToday.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
@@ -37,7 +38,15 @@ void Usage(std::FILE* out) {
       "                    to FILE, one a line\n"
       "  --gzip on|off     gzip-encoded pages (default on)\n"
       "  --threads N       connections served at once (default 32); a kept connection\n"
-      "                    holds one until it has been idle for 5 seconds\n",
+      "                    holds one until it has been idle for 5 seconds\n"
+      "  --wall-after N    the walled album of today's face sends pages after the\n"
+      "                    first N to the security check (default 1)\n"
+      "  --cookies-file FILE  write a cookies file (Netscape format) with the signed-in\n"
+      "                    cookie of today's face to FILE\n"
+      "Beside the albums in the site's old form it serves three in today's form (photos\n"
+      "on the image hosts in sizes s, m, l and raw, JPEG and WebP, a private album, a\n"
+      "security check);\n"
+      "send SIGUSR1 to lift the security check.\n",
       out);
 }
 
@@ -54,6 +63,8 @@ int main(int argc, char** argv) {
   int kilobits = 0;
   int threads = 32;
   std::string photoList;
+  std::string cookiesFile;
+  int wallAfter = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "-h" || option == "--help") {
@@ -92,6 +103,11 @@ int main(int argc, char** argv) {
       ok = ParseInt(value, threads) && threads > 0 && threads <= 4096;
     } else if (option == "--latency") {
       ok = ParseInt(value, options.latencyMs);
+    } else if (option == "--wall-after") {
+      ok = ParseInt(value, wallAfter) && wallAfter > 0;
+    } else if (option == "--cookies-file") {
+      cookiesFile = std::string(value);
+      ok = !cookiesFile.empty();
     } else if (option == "--gzip") {
       ok = value == "on" || value == "off";
       options.gzip = value == "on";
@@ -109,6 +125,7 @@ int main(int argc, char** argv) {
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   auto site = std::make_shared<fenk::test::AlbumSite>(options);
@@ -116,7 +133,22 @@ int main(int argc, char** argv) {
   serverOptions.port = static_cast<uint16_t>(port);
   serverOptions.threads = static_cast<size_t>(threads);
   fenk::test::TestHttpServer server(serverOptions);
-  fenk::test::ServeAlbumSite(server, site);
+  // Today's face answers for its own hosts and albums, the old one for everything else.
+  auto today = std::make_shared<fenk::test::AlbumSiteToday>(3, 4, wallAfter);
+  server.SetLatency(std::chrono::milliseconds(options.latencyMs));
+  server.HandlePrefix("*", "/", [site, today](const fenk::test::SeenRequest& request) {
+    fenk::test::Reply reply = today->Answer(request);
+    return reply.status != 404 ? reply : fenk::test::AlbumSiteReply(*site, request);
+  });
+  if (!cookiesFile.empty()) {
+    std::FILE* file = std::fopen(cookiesFile.c_str(), "w");
+    if (file == nullptr) {
+      std::fprintf(stderr, "fenk-testsite: cannot write %s\n", cookiesFile.c_str());
+      return 1;
+    }
+    std::fputs(fenk::test::AlbumSiteToday::CookiesFileText().c_str(), file);
+    std::fclose(file);
+  }
   server.SetBandwidth(static_cast<uint64_t>(kilobits) * 1000 / 8);
   if (!photoList.empty()) {
     std::FILE* list = std::fopen(photoList.c_str(), "w");
@@ -146,9 +178,28 @@ int main(int argc, char** argv) {
                 album.PhotoCount(), album.pageAddresses.size(), bytes / 1024,
                 album.Address().c_str(), album.title ? album.title->c_str() : "(no title)");
   }
+  std::printf("Today's form (photos on the image hosts; --raw wants the cookies file):\n");
+  const struct {
+    const fenk::test::TodaysAlbum& album;
+    const char* what;
+  } todays[] = {{today->PublicAlbum(), "public"},
+                {today->PrivateAlbum(), "private: wants the cookies file"},
+                {today->WalledAlbum(), "security check after some pages"}};
+  for (const auto& shown : todays) {
+    std::printf("  %-8s %3zu photos %2zu pages  %s  %s (%s)\n", "today",
+                shown.album.photoNames.size(), shown.album.pageAddresses.size(),
+                shown.album.Address().c_str(), shown.album.title.c_str(), shown.what);
+  }
   std::fflush(stdout);
 
-  int signal = 0;
-  sigwait(&signals, &signal);
-  return 0;
+  for (;;) {
+    int signal = 0;
+    sigwait(&signals, &signal);
+    if (signal != SIGUSR1) {
+      return 0;
+    }
+    today->LiftWall();
+    std::printf("fenk-testsite: the security check is lifted\n");
+    std::fflush(stdout);
+  }
 }

@@ -1,0 +1,136 @@
+// fenk-cli against the site as it is served today: --raw, --cookies, --user-agent and the
+// security check, as a user runs them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/ChildProcess.h"
+#include "tests/support/AlbumSiteToday.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+
+namespace fenk {
+namespace {
+
+using test::AlbumSiteToday;
+using test::CliRun;
+using test::TodaysAlbum;
+using Lines = std::vector<std::string>;
+
+const std::string kWallHint =
+    "请在浏览器中打开该地址完成验证 (或登录后导出 cookies), 然后重新开始下载.";
+
+class CliTodaysSiteTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    m_site = std::make_shared<AlbumSiteToday>();
+    test::ServeAlbumSiteToday(m_server, m_site);
+    m_home = test::MakeTempDir("home");
+    m_storage = test::MakeTempDir("storage");
+    m_cookies = test::MakeTempDir("cookies") + "/cookies.txt";
+    test::WriteFile(m_cookies, AlbumSiteToday::CookiesFileText());
+  }
+
+  CliRun Download(const std::string& address, std::vector<std::string> more = {},
+                  std::vector<std::string> environment = {}) {
+    std::vector<std::string> arguments{"-d", m_storage, "--proxy", m_server.ProxyText()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    arguments.push_back(address);
+    environment.push_back("FENK_HOME=" + m_home);
+    return test::RunToEnd(FENK_CLI_PATH, arguments, environment);
+  }
+
+  std::string PhotoFile(const TodaysAlbum& album, const std::string& name) const {
+    return test::ReadFile(m_storage + "/" + album.title + "/" + name);
+  }
+
+  test::TestHttpServer m_server;
+  std::shared_ptr<AlbumSiteToday> m_site;
+  std::string m_home;
+  std::string m_storage;
+  std::string m_cookies;
+};
+
+TEST_F(CliTodaysSiteTest, RawWithCookiesSavesTheOriginalsAndNeverShowsACookie) {
+  const TodaysAlbum& album = m_site->PublicAlbum();
+  // With the trace on: the cookie reaches neither the lines nor the trace.
+  const CliRun run = Download(album.Address(), {"--raw", "--cookies", m_cookies}, {"FENK_TRACE=1"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  for (const std::string& name : album.photoNames) {
+    EXPECT_EQ(PhotoFile(album, name), m_site->PhotoBytes(name, "raw")) << name;
+  }
+  std::string all = run.errors;
+  for (const std::string& line : run.lines) all += line + "\n";
+  EXPECT_EQ(all.find("SeCrEt"), std::string::npos) << all;
+  // The file is read, never written.
+  EXPECT_EQ(test::ReadFile(m_cookies), AlbumSiteToday::CookiesFileText());
+}
+
+TEST_F(CliTodaysSiteTest, ACookiesFileThatCannotBeReadIsAUsageError) {
+  for (const std::string& path : {m_home + "/no-such-cookies.txt", m_home}) {
+    const CliRun run = Download(m_site->PublicAlbum().Address(), {"--cookies", path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')),
+              "fenk-cli: the cookies file cannot be read: " + path);
+    EXPECT_EQ(m_server.RequestCount(), 0u);
+  }
+}
+
+TEST_F(CliTodaysSiteTest, WithoutRawTheLargeSizeComes) {
+  const TodaysAlbum& album = m_site->PublicAlbum();
+  const CliRun run = Download(album.Address());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  for (const std::string& name : album.photoNames) {
+    EXPECT_EQ(PhotoFile(album, name), m_site->PhotoBytes(name, "l")) << name;
+  }
+}
+
+TEST_F(CliTodaysSiteTest, APrivateAlbumWithoutCookiesSaysWhyAndFails) {
+  const TodaysAlbum& album = m_site->PrivateAlbum();
+  const CliRun run = Download(album.Address());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.lines, (Lines{"豆瓣要求验证或登录 | URL: " + album.Address(), kWallHint}));
+
+  const CliRun json = Download(album.Address(), {"--json"});
+  EXPECT_EQ(json.status, 1);
+  ASSERT_FALSE(json.lines.empty());
+  const nlohmann::json first = nlohmann::json::parse(json.lines.front());
+  EXPECT_EQ(first["type"], "page_failed");
+  EXPECT_EQ(first["blocked"], true);
+
+  const CliRun signedIn = Download(album.Address(), {"--cookies", m_cookies});
+  EXPECT_EQ(signedIn.status, 0) << signedIn.errors;
+}
+
+TEST_F(CliTodaysSiteTest, TheSecurityCheckFailsTheRunAndANewStartGoesOn) {
+  const TodaysAlbum& album = m_site->WalledAlbum();
+  const CliRun walled = Download(album.Address());
+  EXPECT_EQ(walled.status, 1);
+  ASSERT_GE(walled.lines.size(), 2u);
+  EXPECT_TRUE(std::find(walled.lines.begin(), walled.lines.end(),
+                        "豆瓣要求验证或登录 | URL: " + album.pageAddresses[1]) !=
+              walled.lines.end());
+  EXPECT_TRUE(std::find(walled.lines.begin(), walled.lines.end(), kWallHint) != walled.lines.end());
+
+  m_site->LiftWall();
+  const CliRun resumed = Download(album.Address());
+  EXPECT_EQ(resumed.status, 0) << resumed.errors;
+  for (const std::string& name : album.photoNames) {
+    EXPECT_EQ(PhotoFile(album, name), m_site->PhotoBytes(name, "l")) << name;
+  }
+}
+
+TEST_F(CliTodaysSiteTest, TheUserAgentOptionReplacesTheDefaultOnEveryRequest) {
+  const CliRun run = Download(m_site->PublicAlbum().Address(), {"--user-agent", "Test Agent/1.0"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  const auto requests = m_server.Requests();
+  ASSERT_FALSE(requests.empty());
+  for (const test::SeenRequest& request : requests) {
+    EXPECT_EQ(request.Header("User-Agent"), "Test Agent/1.0") << request.requestLine;
+  }
+}
+
+}  // namespace
+}  // namespace fenk
