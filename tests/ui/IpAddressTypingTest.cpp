@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <ostream>
 #include <string>
 
 #include "catalogue/ProgramSettings.h"
@@ -30,6 +31,10 @@ struct TypingCase {
   const char* shown;
   uint32_t stored;
 };
+
+void PrintTo(const TypingCase& c, std::ostream* out) {
+  *out << (c.entry == Entry::TabIn ? "Tab in, type " : "click, type ") << c.typed;
+}
 
 class IpAddressBoxTest : public testing::Test {
  protected:
@@ -97,7 +102,16 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{0, Entry::TabIn, "255.255.255.255", "255.255.255.255", 0xFFFFFFFFu},
         TypingCase{0, Entry::TabIn, "1.2.3.4", "1.2.3.4", 0x01020304u},
         // Over an address stored before, selected by Tab.
-        TypingCase{0xC0A80114u, Entry::TabIn, "10.1.1.1", "10.1.1.1", 0x0A010101u}));
+        TypingCase{0xC0A80114u, Entry::TabIn, "10.1.1.1", "10.1.1.1", 0x0A010101u}),
+    // Names from the case itself: the same in every process, so a run can ask for one by name.
+    [](const testing::TestParamInfo<TypingCase>& info) {
+      std::string name = std::to_string(info.index) +
+                         (info.param.entry == Entry::TabIn ? "_TabIn_" : "_ClickAtEnd_");
+      for (const char c : info.param.typed) {
+        name += c == '.' ? '_' : c;
+      }
+      return name;
+    });
 
 TEST_F(IpAddressBoxTest, AnAddressPastedIntoAnyFieldIsSpreadOverTheFields) {
   const struct {
