@@ -155,6 +155,8 @@ std::optional<AlbumRecord> LoadAlbumRecord(const std::string& folder) {
   return ParseAlbumRecord(text.str());
 }
 
+std::string AlbumRecordPath(const std::string& folder) { return Path(folder); }
+
 bool SaveAlbumRecord(const std::string& folder, const AlbumRecord& record) {
   return WriteFileAtomically(Path(folder), AlbumRecordJson(record));
 }

@@ -73,6 +73,8 @@ AlbumHealth HealthOf(const AlbumRecord& record);
 
 // The record in `folder`; nullopt when there is none or it cannot be read.
 std::optional<AlbumRecord> LoadAlbumRecord(const std::string& folder);
+// Where the record of the album in `folder` is kept.
+std::string AlbumRecordPath(const std::string& folder);
 // Replaces the record in `folder` in one step; false when it cannot be written.
 bool SaveAlbumRecord(const std::string& folder, const AlbumRecord& record);
 

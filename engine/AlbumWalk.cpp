@@ -339,9 +339,10 @@ void AlbumWalk::RecordPhoto(const Page& page, const Photo& photo) {
 
 void AlbumWalk::SaveRecord() {
   if (!m_strRecordFolder.empty()) {
-    // A record that cannot be written costs the next run a look at the files; the photos
+    // Written while the walk goes on: the walk never waits for the disk between two photos. A
+    // record that cannot be written costs the next run a look at the files; the photos
     // themselves are safe.
-    SaveAlbumRecord(m_strRecordFolder, m_record);
+    m_recordWriter.Write(AlbumRecordPath(m_strRecordFolder), AlbumRecordJson(m_record));
   }
 }
 
@@ -358,6 +359,8 @@ void AlbumWalk::EndRecord(AlbumEnd end) {
   run.kept = m_parser.KeptPhotoCount();
   run.failed = m_parser.FailedPhotoCount();
   SaveRecord();
+  // The walk ends with its record on the disk.
+  m_recordWriter.Flush();
 }
 
 std::optional<AlbumWalk::PhotoOutcome> AlbumWalk::Kept(const Page& page, const Photo& photo) const {

@@ -38,6 +38,7 @@
 #include "engine/DoubanParser.h"
 #include "engine/NotificationSequence.h"
 #include "engine/TransferWindow.h"
+#include "platform/BackgroundWriter.h"
 
 namespace fenk {
 
@@ -158,6 +159,7 @@ class AlbumWalk {
   std::set<std::u16string> m_walked;  // the pages entered
   std::string m_strRecordFolder;      // empty until a page has made the album folder
   AlbumRecord m_record;
+  BackgroundWriter m_recordWriter;
   std::unordered_map<std::string, uint64_t> m_savedSizes;  // of the record found in the folder
   // The image hosts' sizes of the photos saved before, as that record has them.
   std::unordered_map<std::string, std::string> m_savedVariants;

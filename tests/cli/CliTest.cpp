@@ -171,9 +171,10 @@ TEST_F(CliTest, CtrlCStopsAtOnceAndKeepsThePartialAlbum) {
 TEST_F(CliTest, AReaderThatGoesAwayStopsTheDownloadAsCtrlCDoes) {
   m_server.SetLatency(std::chrono::milliseconds(150));
   const SiteAlbum& album = m_site->AlbumOfKind(1);
-  test::ChildProcess child(FENK_CLI_PATH,
-                           {"-d", m_storage, "--proxy", m_server.ProxyText(), album.Address()},
-                           Environment());
+  // One photo at a time, so the stop comes while the album is still downloading.
+  test::ChildProcess child(
+      FENK_CLI_PATH, {"-d", m_storage, "-j", "1", "--proxy", m_server.ProxyText(), album.Address()},
+      Environment());
   std::string line;
   ASSERT_TRUE(child.ReadLine(line));
   EXPECT_EQ(line, album.photoAddresses[0][0]);
