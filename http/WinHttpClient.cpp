@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <new>
 
@@ -384,10 +385,26 @@ void WinHttpClient::ApplyTrustAndCookieOptions() {
   if (const char* bundle = std::getenv("SSL_CERT_FILE"); bundle != nullptr && *bundle != '\0') {
     curl_easy_setopt(easy, CURLOPT_CAINFO, bundle);
   }
-  // Read only: libcurl's cookie engine takes the file in and no jar is ever set, so the user's
-  // file is never written. Cookies the site sets live for this client's requests only.
-  if (!m_strCookieFile.empty()) {
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, m_strCookieFile.c_str());
+  // Read only, and no jar is ever set, so the user's file is never written. Cookies the site
+  // sets live for this client's requests only. The file is read here, once a handle, and its
+  // lines handed to libcurl's cookie engine one by one: the cookies outlive the reset before
+  // every request. (A file named by CURLOPT_COOKIEFILE waits in a list until the next transfer,
+  // and this libcurl never frees that list when no transfer takes it.)
+  if (!m_strCookieFile.empty() && m_strCookiesLoaded != m_strCookieFile) {
+    m_strCookiesLoaded = m_strCookieFile;
+    std::ifstream file(m_strCookieFile, std::ios::binary);
+    std::string line;
+    while (std::getline(file, line)) {
+      if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+      }
+      // Comments are skipped; "#HttpOnly_" starts a cookie of its own in this format.
+      if (line.empty() || (line[0] == '#' && !line.starts_with("#HttpOnly_"))) {
+        continue;
+      }
+      curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
+      WipeText(line);
+    }
   }
 }
 

@@ -138,6 +138,7 @@ class WinHttpClient {
   std::u16string m_strHeaderBlock;
   std::u16string m_strReferer;
   std::string m_strCookieFile;
+  std::string m_strCookiesLoaded;  // the cookies file this client's handle has taken in
   std::string m_strEffectiveUrl;
   std::string m_strFailureText;
   bool m_bCertificateRefused = false;

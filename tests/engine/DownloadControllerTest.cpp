@@ -196,7 +196,10 @@ TEST_F(DownloadControllerTest, AnInvalidAddressRecordsNothing) {
 TEST_F(DownloadControllerTest, AStartWhileOneRunsIsRefusedAndAStopEndsTheAlbumWhereItIs) {
   m_server.SetLatency(std::chrono::milliseconds(50));
   const SiteAlbum& album = m_site->AlbumOfKind(1);
-  ASSERT_EQ(m_controller.Start(W(album.Address()), Settings()),
+  // One photo at a time, so the stop comes while the album is still downloading.
+  DownloadSettings oneAtATime = Settings();
+  oneAtATime.parallelDownloads = 1;
+  ASSERT_EQ(m_controller.Start(W(album.Address()), oneAtATime),
             DownloadController::StartResult::Started);
   EXPECT_TRUE(m_controller.Busy());
   EXPECT_EQ(m_controller.Start(W(m_site->AlbumOfKind(2).Address()), Settings()),
