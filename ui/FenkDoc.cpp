@@ -1,9 +1,14 @@
 #include "ui/FenkDoc.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/AlbumRecord.h"
@@ -38,27 +43,49 @@ void CFenkDoc::SelectFolder(const QString& folder) {
   if (folder.isEmpty()) {
     return;
   }
-  // QDirIterator reports entries in the file system's own order; hidden and system entries
-  // (broken links among them) count like any other file.
   std::vector<FileDesc> found;
-  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  while (it.hasNext()) {
-    it.next();
-    const QFileInfo info = it.fileInfo();
-    if (info.isDir()) {
-      continue;
-    }
-    FileDesc desc{info.fileName(), folder + u'/' + info.fileName()};
-    if (IsImageFile(desc.strPath)) {
-      found.push_back(std::move(desc));
-    }
-  }
+  ListImageFiles(folder, found);
   PutInAlbumOrder(folder, found);
   for (FileDesc& desc : found) {
     std::lock_guard lock(m_csFiles);
     Trace("CFenkDoc::SelectFolder | m_vectFileDesc.push_back\n");
     m_vectFileDesc.push_back(std::move(desc));
   }
+}
+
+void CFenkDoc::ListImageFiles(const QString& folder, std::vector<FileDesc>& files) {
+  // Entries come in the file system's own order, each with its type, so an album of ten
+  // thousand photos is listed without a stat each; only links and entries of unknown type are
+  // looked at. Hidden entries, and links that lead nowhere, count like any other file.
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return;
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  const QString prefix = folder + u'/';
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") {
+      continue;
+    }
+    bool isDir = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      isDir = ::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+    }
+    if (isDir) {
+      continue;
+    }
+    QString fileName = QFile::decodeName(entry->d_name);
+    if (IsImageFile(fileName)) {
+      files.push_back({fileName, prefix + fileName});
+    }
+  }
+  ::closedir(dir);
 }
 
 void CFenkDoc::PutInAlbumOrder(const QString& folder, std::vector<FileDesc>& files) {

@@ -45,6 +45,8 @@ class CFenkDoc {
   const std::vector<FileDesc>& FilesLocked() const { return m_vectFileDesc; }
 
  private:
+  // Appends the image files of `folder` (not its subfolders) in the file system's order.
+  static void ListImageFiles(const QString& folder, std::vector<FileDesc>& files);
   static void PutInAlbumOrder(const QString& folder, std::vector<FileDesc>& files);
 
   mutable std::mutex m_csFiles;

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 
 #include "platform/Trace.h"
 #include "ui/FenkDoc.h"
@@ -51,6 +52,8 @@ struct CFenkView::TileWork {
   std::condition_variable_any wake;
   std::vector<FileDesc> files;  // the album's files, copied by the loader before any plan
   std::deque<int> queue;
+  std::pair<int, int> inView{0, -1};  // the rows in view when the queue was planned
+  std::set<int> making;  // rows taken by a lane whose tile has not reached the model yet
   bool planned = false;  // the window thread has planned once since the rows arrived
   std::array<bool, kTileLanes> running{true};  // which lanes have a loader thread at work
 
@@ -245,14 +248,38 @@ void CFenkView::_loadAlbumThumb(std::stop_token stop, const LoadRequest& request
 
 void CFenkView::TileLoop(std::stop_token stop, const LoadRequest& request, TileWork& work,
                          size_t lane) {
+  // The rows in view get their tiles before any of their thumbnails is written to the shared
+  // cache; the writes follow before the lane turns to rows out of view, or before it ends.
+  std::vector<UnsavedThumb> unsaved;
+  const auto saveAll = [&unsaved, &stop] {
+    for (const UnsavedThumb& thumb : unsaved) {
+      if (stop.stop_requested()) {
+        break;  // the cache is remade on the next visit
+      }
+      SaveThumb(thumb);
+    }
+    unsaved.clear();
+  };
   while (!stop.stop_requested()) {
     int row = -1;
+    bool inView = false;
+    bool empty = false;
     {
       std::unique_lock guard(work.lock);
       if (!work.wake.wait(guard, stop, [&work] { return work.planned; })) {
         return;
       }
-      if (work.queue.empty()) {
+      empty = work.queue.empty();
+      if (!empty) {
+        row = work.queue.front();
+        inView = row >= work.inView.first && row <= work.inView.second;
+        if (!inView && !unsaved.empty()) {
+          row = -1;  // saved first, then the row is taken with what the plan says then
+        } else {
+          work.queue.pop_front();
+          work.making.insert(row);
+        }
+      } else if (unsaved.empty()) {
         // Under the lock, so a plan made now either sees this lane running or starts it again.
         work.running[lane] = false;
         if (!work.AnyRunning()) {
@@ -260,13 +287,19 @@ void CFenkView::TileLoop(std::stop_token stop, const LoadRequest& request, TileW
         }
         return;
       }
-      row = work.queue.front();
-      work.queue.pop_front();
     }
-    if (row < 0 || size_t(row) >= work.files.size()) {
+    if (row < 0) {
+      saveAll();
       continue;
     }
-    MadeTile made = MakeTile(work.files[size_t(row)].strPath, request.fallback, request.shadowBase);
+    if (size_t(row) >= work.files.size()) {
+      continue;
+    }
+    MadeTile made =
+        MakeTile(work.files[size_t(row)].strPath, request.fallback, request.shadowBase, inView);
+    if (made.unsaved) {
+      unsaved.push_back(std::move(*made.unsaved));
+    }
     auto item = std::make_shared<ThumbItem>(
         ThumbItem{QString(), std::move(made.tile), made.failed, std::move(made.key)});
     const quint64 generation = request.generation;
@@ -306,6 +339,10 @@ void CFenkView::ReceiveTile(quint64 generation, int row, ThumbItem made) {
   if (generation != m_nGeneration) {
     return;
   }
+  if (m_work) {
+    std::lock_guard guard(m_work->lock);
+    m_work->making.erase(row);
+  }
   m_imgThumbs.SetTile(row, std::move(made.tile), made.failed, std::move(made.key));
 }
 
@@ -326,8 +363,15 @@ void CFenkView::Replan() {
   grid.viewport = isVisible() ? viewport()->size() : size();
   grid.scrollY = verticalScrollBar()->value();
   const std::vector<int> tiled(m_imgThumbs.TiledRows().begin(), m_imgThumbs.TiledRows().end());
+  std::set<int> making;
+  {
+    std::lock_guard guard(m_work->lock);
+    making = m_work->making;
+  }
+  // A row a lane is making now is not planned again.
   const TilePlan plan = PlanTiles(
-      grid, [this](int row) { return m_imgThumbs.HasTile(row); }, tiled);
+      grid, [this, &making](int row) { return m_imgThumbs.HasTile(row) || making.count(row) != 0; },
+      tiled);
   for (int row : plan.drop) {
     m_imgThumbs.DropTile(row);
   }
@@ -336,6 +380,7 @@ void CFenkView::Replan() {
   {
     std::lock_guard guard(m_work->lock);
     m_work->queue.assign(plan.make.begin(), plan.make.end());
+    m_work->inView = VisibleRows(grid);
     size_t busy = size_t(std::count(m_work->running.begin(), m_work->running.end(), true));
     for (size_t lane = 0; lane < kTileLanes && busy < m_work->queue.size(); ++lane) {
       if (!m_work->running[lane]) {

@@ -10,11 +10,17 @@
 namespace fenk {
 namespace {
 
+constexpr int kFastDecodeQuality = 49;
+
 // Decodes the photo at the shared cache's size (never enlarged). A JPEG decodes straight at a
 // fraction of its size, so the full-size photo is never held.
 std::optional<SharedThumb> DecodeLarge(const QString& path) {
   QImageReader reader(path);
   reader.setDecideFormatFromContent(true);
+  // Below 50 the JPEG reader skips smoothing the colour planes while it enlarges them and takes
+  // the fast transform: a fifth less time, and nothing that shows once the photo is at a quarter
+  // of its size or less.
+  reader.setQuality(kFastDecodeQuality);
   const QSize box(kSharedThumbSize, kSharedThumbSize);
   SharedThumb thumb;
   thumb.original = reader.size();
@@ -44,11 +50,16 @@ std::optional<SharedThumb> DecodeLarge(const QString& path) {
 
 }  // namespace
 
+void SaveThumb(const UnsavedThumb& unsaved) {
+  // A cache that cannot be written costs nothing: the tile is made all the same.
+  WriteSharedThumb(unsaved.path, unsaved.mtime, unsaved.thumb);
+}
+
 QString TileKey(const QString& path, qint64 modifiedMs) {
   return QStringLiteral("fenk-tile:%1:%2").arg(modifiedMs).arg(path);
 }
 
-MadeTile MakeTile(const QString& path, const QImage& fallback, QColor shadowBase) {
+MadeTile MakeTile(const QString& path, const QImage& fallback, QColor shadowBase, bool saveLater) {
   MadeTile made;
   const QFileInfo info(path);
   TilePicture picture;
@@ -61,8 +72,10 @@ MadeTile MakeTile(const QString& path, const QImage& fallback, QColor shadowBase
     std::optional<SharedThumb> thumb = ReadSharedThumb(path, mtime);
     if (!thumb) {
       thumb = DecodeLarge(path);
-      if (thumb) {
-        WriteSharedThumb(path, mtime, *thumb);  // a cache that cannot be written costs nothing
+      if (thumb && saveLater) {
+        made.unsaved = UnsavedThumb{path, mtime, *thumb};
+      } else if (thumb) {
+        SaveThumb({path, mtime, *thumb});
       }
     }
     picture = thumb ? FitToTile(thumb->image, thumb->original) : FallbackPicture(fallback);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
 
 namespace fenk {
 namespace {
@@ -41,18 +42,22 @@ TilePlan PlanTiles(const TileGrid& grid, const std::function<bool(int)>& hasTile
   // Distances from the viewport's centre, in content pixels, squared.
   const int64_t centreX = grid.viewport.width() / 2;
   const int64_t centreY = grid.scrollY + screen / 2;
-  std::vector<std::pair<int64_t, int>> wanted;
+  // Every row in view comes before any row out of it: in a wide window the corner of the last
+  // line in view lies further from the centre than the middle of the first line below it.
+  const auto [firstInView, lastInView] = VisibleRows(grid);
+  std::vector<std::tuple<bool, int64_t, int>> wanted;
   for (int row = first; row <= last; ++row) {
     if (hasTile(row)) {
       continue;
     }
     const int64_t dx = int64_t(row % columns) * cellWidth + cellWidth / 2 - centreX;
     const int64_t dy = int64_t(row / columns) * cellHeight + cellHeight / 2 - centreY;
-    wanted.emplace_back(dx * dx + dy * dy, row);
+    const bool outOfView = row < firstInView || row > lastInView;
+    wanted.emplace_back(outOfView, dx * dx + dy * dy, row);
   }
   std::sort(wanted.begin(), wanted.end());
   plan.make.reserve(wanted.size());
-  for (const auto& [distance, row] : wanted) {
+  for (const auto& [outOfView, distance, row] : wanted) {
     plan.make.push_back(row);
   }
   const auto [keepFirst, keepLast] =

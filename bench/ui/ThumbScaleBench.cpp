@@ -104,11 +104,23 @@ bool WaitFor(const std::function<bool()>& done, int ms = 600000) {
   return true;
 }
 
+// Checked every few milliseconds while the loader works, so it starts at the first row in view:
+// a walk from the top would take the window thread's time from the loader far down the album.
 bool RowsInViewMade(const fenk::CFenkView& view) {
   const fenk::CThumbModel& thumbs = view.Thumbs();
   const QRect area = view.viewport()->rect();
+  int first = -1;
+  for (int y = 0; y < area.height() && first < 0; y += 8) {
+    for (int x = 0; x < area.width() && first < 0; x += 8) {
+      const QModelIndex at = view.indexAt(QPoint(x, y));
+      if (at.isValid()) {
+        first = std::max(0, at.row() - 16);  // more than a grid line before it
+      }
+    }
+  }
+  first = std::max(first, 0);
   bool any = false;
-  for (int row = 0; row < thumbs.rowCount(); ++row) {
+  for (int row = first; row < thumbs.rowCount(); ++row) {
     const QRect cell = view.visualRect(view.model()->index(row, 0));
     if (cell.top() > area.bottom()) {
       break;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "catalogue/Base64.h"
 #include "platform/TextConvert.h"
@@ -360,13 +361,15 @@ TEST_F(CliTest, TheJobsOptionSetsParallelDownloadsForOneRunOnly) {
     return requests.size();
   };
   test::WriteFile(m_home + "/Fenk.album", "[_Qm_App_Fenk]\n_Qm_Key_Parallel=1\n");
+  // With two downloads the second page goes out beside the first page's first two photos and
+  // the third photo waits for one of them; with more, all go out at once and the order in which
+  // they reach the server is a race, so it is not checked.
   const struct {
     std::vector<std::string> more;
-    bool ahead;  // the second page asked for before the last photo of the first
+    std::optional<bool> ahead;  // the second page asked for before the last photo of the first
   } cases[] = {
       {{}, false},  // the stored 1
-      {{"-j", "4"}, true},
-      {{"--jobs", "16"}, true},
+      {{"-j", "2"}, true},  {{"--jobs", "2"}, true}, {{"--jobs", "16"}, std::nullopt},
       {{"-j", "1"}, false},
   };
   for (const auto& c : cases) {
@@ -378,7 +381,9 @@ TEST_F(CliTest, TheJobsOptionSetsParallelDownloadsForOneRunOnly) {
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.lines, Lines{kCompletion6});
     // The first page and its three photos are requests 0 to 3.
-    EXPECT_EQ(secondPageAsked() < 4, c.ahead) << (c.more.empty() ? "stored" : c.more[1]);
+    if (c.ahead) {
+      EXPECT_EQ(secondPageAsked() < 4, *c.ahead) << (c.more.empty() ? "stored" : c.more[1]);
+    }
     EXPECT_LT(secondPageAsked(), 7u);
   }
   EXPECT_NE(Catalogue().find("_Qm_Key_Parallel=1\n"), std::string::npos);  // not replaced

@@ -17,6 +17,7 @@
 #include "ui/FenkDoc.h"
 #include "ui/FenkView.h"
 #include "ui/Pictures.h"
+#include "ui/SharedThumbCache.h"
 #include "ui/ThumbTile.h"
 
 namespace fenk {
@@ -278,6 +279,24 @@ TEST_F(FenkViewTest, TilesAreMadeWhereTheListIsScrolledAndDroppedFarFromIt) {
   bar->setValue(0);  // back at the top: remade
   EXPECT_TRUE(test::WaitUntil([&] { return allInViewMade() && thumbs.HasTile(0); }));
   EXPECT_FALSE(thumbs.HasTile(239));
+}
+
+// The rows in view get their tiles before their thumbnails are saved to the shared cache; the
+// saving is not lost for it: every tile made has its thumbnail there once the loader ends.
+TEST_F(FenkViewTest, EveryTileMadeHasItsSharedThumbnailOnceTheLoaderEnds) {
+  const QString folder = QPath(test::MakeTempDir("saved-later"));
+  for (int i = 0; i < 60; ++i) {
+    test::WritePhoto(folder + QString("/s%1.jpg").arg(i, 2, 10, QChar('0')), 64, 48);
+  }
+  m_view.show();
+  ASSERT_TRUE(test::ShowAndWait(m_view, folder));
+  const CThumbModel& thumbs = m_view.Thumbs();
+  ASSERT_FALSE(thumbs.TiledRows().empty());
+  ASSERT_FALSE(RowsInView(m_view).empty());
+  for (int row : thumbs.TiledRows()) {
+    const QString path = folder + "/" + thumbs.Item(row).name;
+    EXPECT_TRUE(QFile::exists(SharedThumbPath(path))) << path.toStdString();
+  }
 }
 
 // A photo's menu acts on the photo right-clicked: open it, open its folder, copy its path.

@@ -97,6 +97,23 @@ TEST_F(SharedThumbCacheTest, TilesComeFromTheCacheUntilThePhotoChanges) {
   EXPECT_EQ(QImage(SharedThumbPath(photo)).text("Thumb::MTime"), "1600000100");
 }
 
+TEST_F(SharedThumbCacheTest, ATileMadeNowCanLeaveItsThumbnailToBeSavedLater) {
+  const QString photo = QPath(test::MakeTempDir("photos")) + "/p.jpg";
+  test::WriteSolid(photo, 800, 600, Qt::red);
+  MadeTile made = MakeTile(photo, ErrorPicture(), Qt::black, /*saveLater=*/true);
+  EXPECT_TRUE(IsRed(Centre(made)));
+  ASSERT_TRUE(made.unsaved.has_value());
+  EXPECT_TRUE(CacheFiles().isEmpty());
+
+  SaveThumb(*made.unsaved);
+  EXPECT_EQ(CacheFiles(), QStringList(QFileInfo(SharedThumbPath(photo)).fileName()));
+  EXPECT_EQ(QImage(SharedThumbPath(photo)).size(), QSize(256, 192));
+  // Found there the next time: nothing is left to save.
+  made = MakeTile(photo, ErrorPicture(), Qt::black, /*saveLater=*/true);
+  EXPECT_TRUE(IsRed(Centre(made)));
+  EXPECT_FALSE(made.unsaved.has_value());
+}
+
 TEST_F(SharedThumbCacheTest, ACacheThatCannotBeWrittenOrIsDamagedChangesNoTile) {
   const QString photo = QPath(test::MakeTempDir("photos")) + "/p.png";
   test::WriteSolid(photo, 300, 200, Qt::yellow);

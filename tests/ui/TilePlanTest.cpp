@@ -34,6 +34,18 @@ TEST(TilePlanTest, RowsInViewComeFirstThenOutwardUpToAScreenBeyond) {
   EXPECT_EQ(VisibleRows(grid), std::make_pair(40, 51));
 }
 
+TEST(TilePlanTest, ACornerInViewComesBeforeTheMiddleOfTheLineBelow) {
+  // Eight columns, scrolled half a line: lines 0 to 3 meet the view, rows 0 to 31. The corner
+  // of line 3 lies further from the centre than the middle of line 4, which is out of view.
+  const TileGrid grid{200, QSize(100, 100), QSize(800, 300), 50};
+  const TilePlan plan = PlanTiles(grid, [](int) { return false; }, {});
+  ASSERT_GE(plan.make.size(), 32u);
+  const std::set<int> first(plan.make.begin(), plan.make.begin() + 32);
+  EXPECT_EQ(first.size(), 32u);
+  EXPECT_EQ(*first.begin(), 0);
+  EXPECT_EQ(*first.rbegin(), 31);
+}
+
 TEST(TilePlanTest, MadeRowsAreSkippedAndFarOnesDropped) {
   const TileGrid grid = Grid(100, 1000);
   auto made = [](int row) { return row % 2 == 0; };
