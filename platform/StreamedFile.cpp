@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 #include "platform/AtomicFile.h"
 
@@ -20,9 +21,16 @@ bool StreamedFile::Fail() {
   return false;
 }
 
+namespace {
+
+constexpr size_t kWriteRun = 128 * 1024;
+
+}  // namespace
+
 bool StreamedFile::Begin() {
   m_size = 0;
   m_error = 0;
+  m_pending.clear();
   if (m_fd >= 0) {
     if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0) {
       return Fail();
@@ -50,6 +58,41 @@ bool StreamedFile::Write(const char* data, size_t length) {
     errno = EBADF;
     return Fail();
   }
+  if (m_pending.size() + length > kWriteRun && !Flush()) {
+    return false;
+  }
+  if (length >= kWriteRun) {
+    if (!WriteOut(data, length)) {
+      return false;
+    }
+    m_size += length;
+    return true;
+  }
+  try {
+    if (m_pending.capacity() < kWriteRun) {
+      m_pending.reserve(kWriteRun);
+    }
+    m_pending.insert(m_pending.end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    // Without room to gather, the piece goes out as it came.
+    if (!Flush() || !WriteOut(data, length)) {
+      return false;
+    }
+  }
+  m_size += length;
+  return true;
+}
+
+bool StreamedFile::Flush() {
+  if (m_pending.empty()) {
+    return true;
+  }
+  const bool ok = WriteOut(m_pending.data(), m_pending.size());
+  m_pending.clear();
+  return ok;
+}
+
+bool StreamedFile::WriteOut(const char* data, size_t length) {
   while (length > 0) {
     const ssize_t written = ::write(m_fd, data, length);
     if (written < 0) {
@@ -60,7 +103,6 @@ bool StreamedFile::Write(const char* data, size_t length) {
     }
     data += written;
     length -= static_cast<size_t>(written);
-    m_size += static_cast<uint64_t>(written);
   }
   return true;
 }
@@ -69,6 +111,10 @@ bool StreamedFile::Commit() {
   if (m_fd < 0) {
     errno = EBADF;
     return Fail();
+  }
+  if (!Flush()) {
+    Discard();
+    return false;
   }
   // No fsync: a photo's bytes reach the disk in the system's own time. What a crash may cost is
   // told by the album's record, whose writes are synced, and a photo found short or cut off is
@@ -88,6 +134,7 @@ bool StreamedFile::Commit() {
 }
 
 void StreamedFile::Discard() {
+  m_pending.clear();
   if (m_fd >= 0) {
     ::close(m_fd);
     m_fd = -1;

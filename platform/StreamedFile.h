@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fenk {
 
@@ -21,6 +22,9 @@ class StreamedFile {
 
   // Starts the file afresh: makes the temporary file, or empties the one made before.
   bool Begin();
+  // Gathers the pieces (the network hands them over 16 KiB at a time) and writes them out in
+  // runs of up to 128 KiB, so a photo costs a few writes rather than one for each piece. A
+  // failure to write may so show only at a later Write or at Commit.
   bool Write(const char* data, size_t length);
   // Closes the file (without waiting for the disk) and renames it over `name` (a symbolic link of
   // that name is replaced, never followed). The temporary file is gone afterwards either way.
@@ -34,12 +38,15 @@ class StreamedFile {
 
  private:
   bool Fail();
+  bool WriteOut(const char* data, size_t length);
+  bool Flush();
 
   int m_folder;
   std::string m_name;
   std::string m_temporary;
   int m_fd = -1;
   uint64_t m_size = 0;
+  std::vector<char> m_pending;  // accepted, not yet written
   int m_error = 0;
 };
 
