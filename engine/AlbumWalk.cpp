@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "engine/Notifications.h"
 #include "engine/TransferThreads.h"
@@ -51,6 +52,10 @@ AlbumEnd AlbumWalk::Run(std::u16string_view address) {
     while (changed) {
       changed = Advance();
       changed = Dispatch(threads) || changed;
+    }
+    if (m_nHolds > 0) {
+      threads.Release(m_nHolds);  // the window and the permits now say what those answers meant
+      m_nHolds = 0;
     }
     if (Finished()) {
       const AlbumEnd end = m_bBlocked   ? AlbumEnd::Blocked
@@ -109,6 +114,13 @@ void AlbumWalk::TakeEnded() {
       page->fetch = std::move(one.fetch);
       page->state = Page::State::Fetched;
     } else {
+      page->photos[one.photo].mark = one.mark;
+      if (one.unsent) {
+        ++page->unsent;
+      }
+      if (one.held) {
+        ++m_nHolds;
+      }
       PhotoEnded(*page, one.photo, std::move(one.outcome));
     }
   }
@@ -128,6 +140,7 @@ void AlbumWalk::PhotoEnded(Page& page, size_t index, PhotoOutcome outcome) {
   photo.state = Photo::State::Waiting;
   const TransferWindow::Verdict verdict = m_window.Take(
       {photo.last.status, photo.tries, photo.last.retryAfter, photo.mark}, Clock::now(), Stopped());
+  m_nMarkNow.store(m_window.Mark());
   if (verdict.pauseBegan) {
     // Said at once, ahead of the photo's own line, not when the pause is over.
     m_sequence.Add(photo.place, MakeEventNotification(events::RefusalPause{
@@ -190,8 +203,10 @@ bool AlbumWalk::Advance() {
       if (page.recorded) {
         SaveRecord();
       }
-      if (!page.photos.empty() && m_fnPageCounted) {
-        m_fnPageCounted(static_cast<int>(page.photos.size()));
+      // Photos queued ahead that a stop kept from going out count as never started, as in a
+      // walk that starts each only when a transfer is free.
+      if (page.photos.size() > page.unsent && m_fnPageCounted) {
+        m_fnPageCounted(static_cast<int>(page.photos.size() - page.unsent));
       }
       changed = true;
     }
@@ -401,10 +416,13 @@ void AlbumWalk::FinishStarting(Page& page, bool stopped) {
 
 bool AlbumWalk::Dispatch(TransferThreads& threads) {
   if (Stopped()) {
+    // Photos queued ahead go now, to end at once as cancelled.
+    threads.SetPermits(std::numeric_limits<int>::max());
     return false;
   }
   const Clock::time_point now = Clock::now();
   if (now < m_window.PausedUntil()) {
+    threads.SetPermits(0);  // nothing queued ahead goes out during a refusal pause
     return false;
   }
   bool changed = false;
@@ -418,14 +436,37 @@ bool AlbumWalk::Dispatch(TransferThreads& threads) {
     StartPageFetch(threads, *next);
     changed = true;
   }
-  while ((ownPageSlot ? m_nBusy - m_nPagesBusy : m_nBusy) < m_window.Allowed()) {
+  if (m_nLimit > 1) {
+    // A photo due for another try goes ahead of those queued ahead of it, even after a refusal
+    // has narrowed the window below what is queued.
+    for (Page& page : m_pages) {
+      for (size_t i = 0; i < page.started; ++i) {
+        const Photo& photo = page.photos[i];
+        if (photo.state == Photo::State::Waiting && photo.notBefore <= now) {
+          StartPhoto(threads, page, i);
+          changed = true;
+        }
+      }
+    }
+  }
+  // While several run, as many photos again wait queued behind them: a transfer thread that
+  // ends one starts the next at once, while the walk takes in the one that ended.
+  const int queuedAhead = ownPageSlot ? m_window.Allowed() : 0;
+  for (;;) {
+    const int photosBusy = ownPageSlot ? m_nBusy - m_nPagesBusy : m_nBusy;
+    if (photosBusy >= m_window.Allowed() + queuedAhead) {
+      break;
+    }
     bool took = false;
-    const bool started = StartNextPhoto(threads, now, took);
+    const bool started =
+        StartNextPhoto(threads, now, /*ahead=*/photosBusy >= m_window.Allowed(), took);
     changed = changed || took;
     if (!started) {
       break;
     }
   }
+  // Given only now, so a photo tried again, queued first above, goes before those queued ahead.
+  threads.SetPermits(m_window.Allowed());
   return changed;
 }
 
@@ -451,7 +492,8 @@ bool AlbumWalk::AnyPhotoWaiting() const {
   return false;
 }
 
-bool AlbumWalk::StartNextPhoto(TransferThreads& threads, Clock::time_point now, bool& took) {
+bool AlbumWalk::StartNextPhoto(TransferThreads& threads, Clock::time_point now, bool ahead,
+                               bool& took) {
   for (Page& page : m_pages) {
     for (size_t i = 0; i < page.started; ++i) {
       const Photo& photo = page.photos[i];
@@ -464,6 +506,9 @@ bool AlbumWalk::StartNextPhoto(TransferThreads& threads, Clock::time_point now, 
   }
   Page* scan = m_bScanned && !m_bScanStarted ? FindPage(m_nScan) : nullptr;
   while (scan != nullptr && scan->started < scan->photos.size()) {
+    if (ahead && !scan->begun) {
+      return false;
+    }
     Begin(*scan);
     const size_t index = scan->started++;
     Photo& photo = scan->photos[index];
@@ -487,22 +532,36 @@ bool AlbumWalk::StartNextPhoto(TransferThreads& threads, Clock::time_point now, 
 void AlbumWalk::StartPhoto(TransferThreads& threads, Page& page, size_t index) {
   Photo& photo = page.photos[index];
   photo.state = Photo::State::InFlight;
-  photo.mark = m_window.Mark();
   ++photo.tries;
   ++m_nBusy;
-  threads.Run([this, serial = page.serial, index, address = photo.address,
-               folder = page.folder](std::unique_ptr<WinHttpClient>& client) {
-    Ended ended;
-    ended.page = serial;
-    ended.photo = index;
-    try {
-      ended.outcome = m_parser.FetchPhoto(client, address, folder);
-    } catch (const std::exception&) {
-      ended.outcome = PhotoOutcome{};
-      ended.outcome.failure = u"请求失败";
-    }
-    Report(std::move(ended));
-  });
+  threads.Run(
+      [this, &threads, serial = page.serial, index, address = photo.address,
+       folder = page.folder](std::unique_ptr<WinHttpClient>& client) {
+        Ended ended;
+        ended.page = serial;
+        ended.photo = index;
+        ended.mark = m_nMarkNow.load();
+        if (m_parser.AbortFlag().load()) {
+          ended.unsent = true;
+          ended.outcome.cancelled = true;
+          Report(std::move(ended));
+          return;
+        }
+        try {
+          ended.outcome = m_parser.FetchPhoto(client, address, folder);
+        } catch (const std::exception&) {
+          ended.outcome = PhotoOutcome{};
+          ended.outcome.failure = u"请求失败";
+        }
+        if (ClassifyAnswer(ended.outcome.status) != AnswerKind::Ordinary) {
+          // The server asks for patience: nothing queued goes out until the walk has taken in
+          // this answer and narrowed the window or begun its pause.
+          threads.Hold();
+          ended.held = true;
+        }
+        Report(std::move(ended));
+      },
+      /*limited=*/true, /*first=*/photo.tries > 1);
 }
 
 void AlbumWalk::StartPageFetch(TransferThreads& threads, Page& page) {

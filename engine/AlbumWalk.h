@@ -21,6 +21,7 @@
 // album's record in the folder (engine/AlbumRecord).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -83,6 +84,7 @@ class AlbumWalk {
     std::vector<Photo> photos;
     size_t started = 0;  // photos[0, started) have their places
     size_t done = 0;
+    size_t unsent = 0;  // started, but ended by a stop before their request went out
     std::vector<Notification> tail;
     size_t recordFirst = 0;  // where its photos stand in the album's record
     bool recorded = false;
@@ -95,6 +97,9 @@ class AlbumWalk {
     size_t photo = 0;  // kNoPhoto: the page's own request
     PhotoOutcome outcome;
     PageFetch fetch;
+    uint64_t mark = 0;    // the transfer window's mark when the photo's request went out
+    bool unsent = false;  // queued ahead, and the album was stopping before it could go out
+    bool held = false;    // its answer asked for patience: the transfer threads are held
   };
   static constexpr size_t kNoPhoto = static_cast<size_t>(-1);
 
@@ -117,7 +122,9 @@ class AlbumWalk {
   bool PageFetchNow() const;
   bool AnyPhotoWaiting() const;
   // True when a transfer started; `took` also when a photo took its place without one.
-  bool StartNextPhoto(TransferThreads& threads, Clock::time_point now, bool& took);
+  // `ahead`: the photo would wait queued behind those running, so a page not begun yet is
+  // left alone (its head is said only once one of its photos can go out).
+  bool StartNextPhoto(TransferThreads& threads, Clock::time_point now, bool ahead, bool& took);
   void StartPhoto(TransferThreads& threads, Page& page, size_t index);
   void StartPageFetch(TransferThreads& threads, Page& page);
   // The photo as the album folder has it already, unless every photo is to be fetched.
@@ -135,6 +142,9 @@ class AlbumWalk {
   bool Finished() const;
   void WaitForChange();
 
+  // The transfer window's mark, for a photo queued ahead to read when its request goes out.
+  std::atomic<uint64_t> m_nMarkNow{0};
+  int m_nHolds = 0;  // holds of answers taken in, released once the walk has dispatched
   CqDoubanParser& m_parser;
   const std::function<bool()> m_fnStopAsked;
   const std::function<void(int)> m_fnPageCounted;

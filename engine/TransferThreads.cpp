@@ -1,5 +1,6 @@
 #include "engine/TransferThreads.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "http/WinHttpClient.h"
@@ -20,6 +21,8 @@ TransferThreads::~TransferThreads() {
   {
     std::lock_guard lock(m_mutex);
     m_bEnding = true;
+    m_nPermits = std::numeric_limits<int>::max();  // what is queued still runs
+    m_nHolds = 0;
   }
   m_cv.notify_all();
   for (std::thread& thread : m_threads) {
@@ -27,32 +30,85 @@ TransferThreads::~TransferThreads() {
   }
 }
 
-void TransferThreads::Run(Job job) {
+void TransferThreads::Run(Job job, bool limited, bool first) {
   if (m_threads.empty()) {
     job(m_pInlineClient);
     return;
   }
   {
     std::lock_guard lock(m_mutex);
-    m_jobs.push_back(std::move(job));
+    if (first) {
+      m_jobs.push_front({std::move(job), limited});
+    } else {
+      m_jobs.push_back({std::move(job), limited});
+    }
   }
   m_cv.notify_one();
 }
 
+void TransferThreads::SetPermits(int permits) {
+  bool more = false;
+  {
+    std::lock_guard lock(m_mutex);
+    more = permits > m_nPermits;
+    m_nPermits = permits;
+  }
+  if (more) {
+    m_cv.notify_all();
+  }
+}
+
+void TransferThreads::Hold() {
+  std::lock_guard lock(m_mutex);
+  ++m_nHolds;
+}
+
+void TransferThreads::Release(int holds) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_nHolds = std::max(0, m_nHolds - holds);
+  }
+  m_cv.notify_all();
+}
+
+std::deque<TransferThreads::Queued>::iterator TransferThreads::FirstRunnable() {
+  return std::find_if(m_jobs.begin(), m_jobs.end(), [this](const Queued& queued) {
+    return !queued.limited || (m_nHolds == 0 && m_nLimitedRunning < m_nPermits);
+  });
+}
+
 void TransferThreads::Loop() {
   std::unique_ptr<WinHttpClient> client;
+  bool limited = false;  // the job just run held a permit
   for (;;) {
-    Job job;
+    Queued next;
+    bool moreRunnable = false;
     {
       std::unique_lock lock(m_mutex);
-      m_cv.wait(lock, [this] { return m_bEnding || !m_jobs.empty(); });
-      if (m_jobs.empty()) {
+      if (limited) {
+        --m_nLimitedRunning;  // this thread looks for the next job itself, first
+        limited = false;
+      }
+      auto runnable = m_jobs.end();
+      m_cv.wait(lock, [this, &runnable] {
+        runnable = FirstRunnable();
+        return runnable != m_jobs.end() || (m_bEnding && m_jobs.empty());
+      });
+      if (runnable == m_jobs.end()) {
         return;
       }
-      job = std::move(m_jobs.front());
-      m_jobs.pop_front();
+      next = std::move(*runnable);
+      m_jobs.erase(runnable);
+      if (next.limited) {
+        ++m_nLimitedRunning;
+        limited = true;
+      }
+      moreRunnable = FirstRunnable() != m_jobs.end();
     }
-    job(client);
+    if (moreRunnable) {
+      m_cv.notify_one();  // the permit given back, or a page, may let another job go
+    }
+    next.job(client);
   }
 }
 

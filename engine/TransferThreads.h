@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -28,15 +29,35 @@ class TransferThreads {
 
   int Count() const { return static_cast<int>(m_threads.size()); }
 
-  // The next free thread runs the job; without any thread, it runs here and now.
-  void Run(Job job);
+  // The next free thread runs the job; without any thread, it runs here and now. A `limited`
+  // job waits in the queue while as many limited jobs run as there are permits: so jobs can be
+  // queued ahead, and a thread that ends one takes the next at once, without waiting for
+  // whoever queues them. `first` puts the job ahead of those queued (a photo tried again goes
+  // before photos not tried yet).
+  void Run(Job job, bool limited = false, bool first = false);
+  // How many limited jobs may run at once from now on (those running go on); none at first.
+  void SetPermits(int permits);
+  // While any hold is on, no limited job starts, whatever the permits: a job that met a server
+  // asking for patience holds them until its owner has taken in the answer.
+  void Hold();
+  void Release(int holds);
 
  private:
+  struct Queued {
+    Job job;
+    bool limited = false;
+  };
+
   void Loop();
+  // The first queued job that may run now (the mutex held); end() when none.
+  std::deque<Queued>::iterator FirstRunnable();
 
   std::mutex m_mutex;
   std::condition_variable m_cv;
-  std::deque<Job> m_jobs;
+  std::deque<Queued> m_jobs;
+  int m_nPermits = 0;  // none until the owner says how many
+  int m_nLimitedRunning = 0;
+  int m_nHolds = 0;
   bool m_bEnding = false;
   std::vector<std::thread> m_threads;
   std::unique_ptr<WinHttpClient> m_pInlineClient;  // for jobs run without a thread

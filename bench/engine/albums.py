@@ -42,15 +42,18 @@ RUN_TIMEOUT_S = 600  # a run that takes longer is killed and counted as failed
 # access: "proxy" (the site is every downloader's proxy) or "direct" (through the relay).
 FENK = "fenk"
 ARIA = "aria2c"
+CURL = "curl"  # curl --parallel: libcurl's own multi loop given the photo list, the reference
 CASES = {
     "0ms": ("200 photos, 0 ms", 200, 0, 0, "proxy",
             [(FENK, 1), (FENK, 8), (FENK, 16), (ARIA, 8), (ARIA, 16)], PHOTO_SIZE),
     "20ms": ("200 photos, 20 ms", 200, 20, 0, "proxy",
-             [(FENK, 1), (FENK, 8), (FENK, 16), (ARIA, 8), (ARIA, 16)], PHOTO_SIZE),
+             [(FENK, 1), (FENK, 8), (FENK, 16), (ARIA, 8), (ARIA, 16), (CURL, 8), (CURL, 16)],
+             PHOTO_SIZE),
     "2000": ("2,000 photos, 20 ms", 2000, 20, 0, "proxy", [(FENK, 8), (FENK, 16)],
              LARGE_ALBUM_PHOTO_SIZE),
     "direct": ("200 photos, 20 ms, direct, 20 ms a connection", 200, 20, 0, "direct",
-               [(FENK, 1), (FENK, 8), (FENK, 16), (ARIA, 8), (ARIA, 16)], PHOTO_SIZE),
+               [(FENK, 1), (FENK, 8), (FENK, 16), (ARIA, 8), (ARIA, 16), (CURL, 8), (CURL, 16)],
+               PHOTO_SIZE),
     "16mbit": ("200 photos, 20 ms, 16 Mbit/s", 200, 20, 16000, "proxy",
                [(FENK, 8), (FENK, 16), (ARIA, 8)], PHOTO_SIZE),
 }
@@ -184,8 +187,8 @@ class Downloader:
     def __init__(self, kind, jobs):
         self.kind = kind
         self.jobs = jobs
-        self.name = f"{'fenk-cli' if kind == FENK else 'aria2c'} -j {jobs}"
-        if kind == ARIA:
+        self.name = f"{'fenk-cli' if kind == FENK else kind} -j {jobs}"
+        if kind in (ARIA, CURL):
             self.name += " (photo list)"
         self.times = []
         self.connections = []
@@ -197,6 +200,18 @@ class Downloader:
                        "-j", str(self.jobs)]
             command += ["--proxy", proxy] if proxy else ["--no-proxy"]
             return command + [site.address]
+        if self.kind == CURL:
+            # Every photo in one process, at most `jobs` at once, each connection kept; the
+            # addresses come from a config file, so the command line stays short.
+            config = os.path.join(os.path.dirname(store), "curl-photos.txt")
+            with open(config, "w") as out:
+                for address in site.photo_addresses:
+                    out.write(f'url = "{address}"\n')
+            command = ["curl", "-s", "-S", "--fail", "--parallel", "--parallel-max", str(self.jobs),
+                       "--output-dir", store, "--remote-name-all", "-K", config,
+                       "-H", "Referer: https://www.douban.com/"]
+            command += ["-x", f"http://{proxy}"] if proxy else ["--noproxy", "*"]
+            return command
         command = ["aria2c", "-q", "-i", site.list_path, "-d", store, "-j", str(self.jobs),
                    "-x", "1", "-s", "1", "--allow-overwrite=true", "--auto-file-renaming=false",
                    "--file-allocation=none", "--max-tries=1", "--connect-timeout=10",
