@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Whole album downloads from the local album site: fenk-cli beside aria2c, interleaved.
+"""Whole album downloads from the local album site: fenk-cli beside aria2c and curl, interleaved.
 
 Every case starts fenk-testsite for its album and runs each downloader once a round, the order
 of the downloaders rotated by one from a round to the next, every run from an empty download
@@ -341,7 +341,7 @@ def table(results):
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Album downloads: fenk-cli beside aria2c.")
+    parser = argparse.ArgumentParser(description="Album downloads: fenk-cli beside aria2c and curl.")
     parser.add_argument("build", nargs="?", default="build")
     parser.add_argument("--rounds", type=int, default=int(os.environ.get("FENK_BENCH_ROUNDS", "5")))
     parser.add_argument("--line-rounds", type=int,
