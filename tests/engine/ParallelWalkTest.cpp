@@ -91,7 +91,10 @@ class ParallelWalkTest : public AlbumWalkTest {
       EXPECT_TRUE(gate->Wait());
     }
     auto stopped = std::async(std::launch::async, [&] { return m_worker.Stop(kInfinite); });
-    while (m_worker.IsStopped() == 0) {
+    // Released only once the transfers in flight are being cut: the stop is seen before the
+    // cut is asked for, and an answer let go in between would be an ordinary answer.
+    while (!m_worker.Parser().AbortFlag().load() &&
+           stopped.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       std::this_thread::yield();
     }
     released.opened.set_value();
@@ -258,7 +261,8 @@ TEST_F(ParallelWalkTest, AStopCutsThePhotosInFlightAndStartsNothingNew) {
   // The fifth photo goes out only once the first has ended, so the first is whole by now.
   ASSERT_TRUE(PhotoWritten(album.photoNames[0][0]));
   auto stopped = std::async(std::launch::async, [&] { return m_worker.Stop(kInfinite); });
-  while (m_worker.IsStopped() == 0) {
+  while (!m_worker.Parser().AbortFlag().load() &&
+         stopped.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     std::this_thread::yield();
   }
   released.opened.set_value();
