@@ -30,11 +30,14 @@ class HeldJobs {
       --m_running;
     };
   }
-  // The names started so far, once there are `count` of them (or after a second).
+  // The names started so far, once there are `count` of them (or after a second), sorted:
+  // jobs taken together start in whatever order their threads run.
   std::vector<std::string> StartedWhen(size_t count) {
     std::unique_lock lock(m_mutex);
     m_cv.wait_for(lock, 1s, [&] { return m_started.size() >= count; });
-    return m_started;
+    std::vector<std::string> started = m_started;
+    std::sort(started.begin(), started.end());
+    return started;
   }
   std::vector<std::string> StartedNow() {
     std::this_thread::sleep_for(30ms);  // time enough for a wrong start to show
@@ -74,10 +77,10 @@ TEST(TransferThreadsTest, LimitedJobsWaitForPermitsInOrderAndOthersDoNot) {
   threads.Run(jobs.Job("photo 2"), true);
   threads.Run(jobs.Job("retry"), true, /*first=*/true);
   threads.SetPermits(2);
-  EXPECT_EQ(jobs.StartedWhen(3), (Names{"page", "retry", "photo 1"}));
+  EXPECT_EQ(jobs.StartedWhen(3), (Names{"page", "photo 1", "retry"}));
   EXPECT_EQ(jobs.StartedNow().size(), 3u);  // photo 2 waits: two permits, both taken
   jobs.ReleaseAll();
-  EXPECT_EQ(jobs.StartedWhen(4).back(), "photo 2");
+  EXPECT_EQ(jobs.StartedWhen(4), (Names{"page", "photo 1", "photo 2", "retry"}));
 }
 
 // While a hold is on nothing limited starts, even with permits to spare; the owner's release
@@ -95,7 +98,7 @@ TEST(TransferThreadsTest, AHoldKeepsQueuedJobsBackUntilReleased) {
   EXPECT_EQ(jobs.StartedWhen(3), (Names{"photo 1", "photo 2", "photo 3"}));
   EXPECT_EQ(jobs.StartedNow().size(), 3u);
   jobs.ReleaseAll();
-  EXPECT_EQ(jobs.StartedWhen(4).size(), 4u);
+  EXPECT_EQ(jobs.StartedWhen(4).size(), 4u);  // photo 4 once a permit came back
   EXPECT_EQ(jobs.Peak(), 3);
 }
 
