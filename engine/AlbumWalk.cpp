@@ -436,18 +436,10 @@ bool AlbumWalk::Dispatch(TransferThreads& threads) {
     StartPageFetch(threads, *next);
     changed = true;
   }
-  if (m_nLimit > 1) {
-    // A photo due for another try goes ahead of those queued ahead of it, even after a refusal
-    // has narrowed the window below what is queued.
-    for (Page& page : m_pages) {
-      for (size_t i = 0; i < page.started; ++i) {
-        const Photo& photo = page.photos[i];
-        if (photo.state == Photo::State::Waiting && photo.notBefore <= now) {
-          StartPhoto(threads, page, i);
-          changed = true;
-        }
-      }
-    }
+  // A photo due for another try goes ahead of those queued ahead of it, even after a refusal
+  // has narrowed the window below what is queued.
+  while (m_nLimit > 1 && StartDueRetry(threads, now)) {
+    changed = true;
   }
   // While several run, as many photos again wait queued behind them: a transfer thread that
   // ends one starts the next at once, while the walk takes in the one that ended.
@@ -492,17 +484,24 @@ bool AlbumWalk::AnyPhotoWaiting() const {
   return false;
 }
 
-bool AlbumWalk::StartNextPhoto(TransferThreads& threads, Clock::time_point now, bool ahead,
-                               bool& took) {
+bool AlbumWalk::StartDueRetry(TransferThreads& threads, Clock::time_point now) {
   for (Page& page : m_pages) {
     for (size_t i = 0; i < page.started; ++i) {
       const Photo& photo = page.photos[i];
       if (photo.state == Photo::State::Waiting && photo.notBefore <= now) {
         StartPhoto(threads, page, i);
-        took = true;
         return true;
       }
     }
+  }
+  return false;
+}
+
+bool AlbumWalk::StartNextPhoto(TransferThreads& threads, Clock::time_point now, bool ahead,
+                               bool& took) {
+  if (StartDueRetry(threads, now)) {
+    took = true;
+    return true;
   }
   Page* scan = m_bScanned && !m_bScanStarted ? FindPage(m_nScan) : nullptr;
   while (scan != nullptr && scan->started < scan->photos.size()) {

@@ -125,6 +125,8 @@ class AlbumWalk {
   // `ahead`: the photo would wait queued behind those running, so a page not begun yet is
   // left alone (its head is said only once one of its photos can go out).
   bool StartNextPhoto(TransferThreads& threads, Clock::time_point now, bool ahead, bool& took);
+  // Starts the first photo whose next try is due; false when none is.
+  bool StartDueRetry(TransferThreads& threads, Clock::time_point now);
   void StartPhoto(TransferThreads& threads, Page& page, size_t index);
   void StartPageFetch(TransferThreads& threads, Page& page);
   // The photo as the album folder has it already, unless every photo is to be fetched.

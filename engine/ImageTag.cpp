@@ -86,13 +86,11 @@ std::string PhotoAddressOfSource(std::string_view source) {
 }
 
 bool IsImageHostAddress(std::string_view address) {
-  size_t schemeAt = npos;
-  const size_t start = HostStart(address, 0, &schemeAt);
-  if (schemeAt != 0) {
+  const std::optional<std::string_view> found = AbsoluteAddressHost(address);
+  if (!found) {
     return false;
   }
-  std::string_view host = address.substr(start, address.find_first_of("/?#", start) - start);
-  host = host.substr(0, host.find(':'));
+  const std::string_view host = *found;
   constexpr std::string_view kDomain = FENK_IMAGE_DOMAIN;
   return host == kDomain || (host.size() > kDomain.size() && host.ends_with(kDomain) &&
                              host[host.size() - kDomain.size() - 1] == '.');

@@ -35,6 +35,16 @@ size_t HostStart(std::string_view address, size_t from, size_t* schemeAt) {
   return https + 8;
 }
 
+std::optional<std::string_view> AbsoluteAddressHost(std::string_view address) {
+  size_t schemeAt = npos;
+  const size_t start = HostStart(address, 0, &schemeAt);
+  if (schemeAt != 0) {
+    return std::nullopt;
+  }
+  const std::string_view host = address.substr(start, address.find_first_of("/?#", start) - start);
+  return host.substr(0, host.find(':'));
+}
+
 std::optional<std::u16string> ExtractTitle(std::string_view page) {
   page = UpToNul(page);
   const size_t open = page.find("<h1>");

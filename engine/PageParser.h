@@ -48,4 +48,8 @@ std::u16string ShownLink(std::string_view link);
 // whichever comes first; 0 when there is neither. `schemeAt` receives the scheme's position.
 size_t HostStart(std::string_view address, size_t from = 0, size_t* schemeAt = nullptr);
 
+// The host of an address that begins with "http://" or "https://", without its port; nullopt
+// for any other address.
+std::optional<std::string_view> AbsoluteAddressHost(std::string_view address);
+
 }  // namespace fenk

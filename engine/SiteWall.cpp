@@ -17,13 +17,11 @@ constexpr size_t kMaxFormTagBytes = 4096;
 }  // namespace
 
 bool IsWallAddress(std::string_view address) {
-  size_t schemeAt = npos;
-  const size_t start = HostStart(address, 0, &schemeAt);
-  if (schemeAt != 0) {
+  const std::optional<std::string_view> found = AbsoluteAddressHost(address);
+  if (!found) {
     return false;
   }
-  std::string_view host = address.substr(start, address.find_first_of("/?#", start) - start);
-  host = host.substr(0, host.find(':'));
+  const std::string_view host = *found;
   std::string domain;
   for (const char16_t c : SiteDomain()) {
     domain += static_cast<char>(c);
