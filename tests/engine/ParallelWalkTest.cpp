@@ -351,7 +351,14 @@ TEST_F(ParallelWalkTest, ARefusalHoldsBackNewTransfersWithALineOfItsOwn) {
   std::chrono::steady_clock::time_point refusedAt;
   std::chrono::steady_clock::time_point triedAgainAt;
   bool saidBeforeTheRetry = false;
+  std::vector<std::pair<std::string, int>> afterThePauseBegan;  // photo and try, as they came
   m_server.HandlePrefix("*", "/", [&](const SeenRequest& request) {
+    if (pauseBegan.open.wait_for(0s) == std::future_status::ready) {
+      std::lock_guard lock(mutex);
+      const std::string address = "http://" + request.host + request.target;
+      afterThePauseBegan.emplace_back(
+          address == album.pageAddresses[1] ? address : PhotoName(request), request.attempt);
+    }
     const Reply reply = test::AlbumSiteReply(*m_site, request);
     const bool refused = request.host == AlbumSite::kPhotoHost && PhotoName(request) == first;
     if (refused && request.attempt == 1) {
@@ -382,11 +389,20 @@ TEST_F(ParallelWalkTest, ARefusalHoldsBackNewTransfersWithALineOfItsOwn) {
   std::lock_guard lock(mutex);  // the server's threads wrote them
   EXPECT_TRUE(saidBeforeTheRetry) << "the pause is told when it begins, not when it ends";
   EXPECT_GE(triedAgainAt - refusedAt, m_refusalPause);
-  // The first page, then the five opened together; the next request is the refused photo.
-  const auto requests = m_server.Requests();
-  ASSERT_GT(requests.size(), 6u);
-  EXPECT_EQ(PhotoName(requests[6]), first);
-  EXPECT_EQ(requests[6].attempt, 2);
+  // Nothing new goes out once the refusal is in: after the pause began, the refused photo's
+  // second try comes before any other request, except the first tries of what went out
+  // together with the refused photo, three photos and the second page (a slow thread may send
+  // one of them late). The photos queued behind those four wait for the second try.
+  const auto retry =
+      std::find(afterThePauseBegan.begin(), afterThePauseBegan.end(), std::make_pair(first, 2));
+  ASSERT_NE(retry, afterThePauseBegan.end());
+  for (auto before = afterThePauseBegan.begin(); before != retry; ++before) {
+    const bool startedTogether =
+        before->second == 1 &&
+        (before->first == album.photoNames[0][1] || before->first == album.photoNames[0][2] ||
+         before->first == album.photoNames[0][3] || before->first == album.pageAddresses[1]);
+    EXPECT_TRUE(startedTogether) << before->first << " try " << before->second;
+  }
 }
 
 TEST_F(ParallelWalkTest, RefusalsBeyondTheAlbumsPausesFailTheirPhoto) {
