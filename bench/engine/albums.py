@@ -321,6 +321,14 @@ def table(results):
                 continue
             low, mid = min(d["times"]), statistics.median(d["times"])
             notes = [f"{case['photos'] / mid:.0f} photos/s"]
+            if d["kind"] in (ARIA, CURL) and lat > 0 and not case["kilobits"]:
+                # Given the photo list, these walk no page: beside the album's bounds, the bound
+                # of the same work, the photos alone on N connections.
+                alone = case["photos"] * lat / d["jobs"]
+                if case["access"] == "direct":
+                    alone += CONNECTION_COST_MS / 1000.0
+                notes.append(f"photos alone {alone:.3f} s: × {ratio(low, alone)} / "
+                             f"{ratio(mid, alone)}")
             if d["connections"]:
                 c = sorted(d["connections"])
                 spread = f"{c[0]}" if c[0] == c[-1] else f"{c[0]}–{c[-1]}"
