@@ -7,6 +7,7 @@
 #include "app/AppPictures.h"
 #include "app/Commands.h"
 #include "app/MainFrame.h"
+#include "app/QuitSignals.h"
 #include "ui/FenkDoc.h"
 
 namespace fenk {
@@ -14,6 +15,7 @@ namespace fenk {
 CFenkApp::CFenkApp() = default;
 
 CFenkApp::~CFenkApp() {
+  m_pQuitSignals.reset();
   // The window and its view go before the document they show.
   m_pMainWnd.reset();
   m_pDocument.reset();
@@ -36,6 +38,9 @@ bool CFenkApp::InitInstance() {
     return false;
   }
   m_pMainWnd->show();
+  m_pQuitSignals = std::make_unique<CQuitSignals>();
+  connect(m_pQuitSignals.get(), &CQuitSignals::quitRequested, m_pMainWnd.get(),
+          &CMainFrame::QuitWithoutAsking);
   return true;
 }
 

@@ -15,6 +15,7 @@ namespace fenk {
 
 class CFenkDoc;
 class CMainFrame;
+class CQuitSignals;
 
 class CFenkApp : public QObject {
   Q_OBJECT
@@ -26,7 +27,9 @@ class CFenkApp : public QObject {
   ~CFenkApp() override;
 
   // Names the profile, makes the document and the main window (which builds its bars, panes
-  // and catalogue) and shows it. False when the window cannot be made. Needs a QApplication.
+  // and catalogue) and shows it; from then on SIGTERM and SIGINT close the window as a quit
+  // without the question (the download running is stopped and recorded first). False when the
+  // window cannot be made. Needs a QApplication.
   bool InitInstance();
 
   // The about command (57664): the about box, modally.
@@ -51,6 +54,8 @@ class CFenkApp : public QObject {
   // The document outlives the window and its view.
   std::unique_ptr<CFenkDoc> m_pDocument;
   std::unique_ptr<CMainFrame> m_pMainWnd;
+  // Let go of first, so no signal reaches a window that is going.
+  std::unique_ptr<CQuitSignals> m_pQuitSignals;
   ModalRunner m_fnRunModal;
 };
 

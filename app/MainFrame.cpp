@@ -8,7 +8,10 @@
 #include <QLayout>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
+#include <chrono>
+#include <thread>
 
 #include "app/Commands.h"
 #include "app/ExplorerToolBar.h"
@@ -36,8 +39,9 @@ class CWaitCursor {
 constexpr QSize kDefaultWindowSize{1000, 700};
 // How long the window waits for the worker when it goes.
 constexpr uint32_t kWindowStopTimeoutMs = 5000;
-// Photos that arrive within this time reach the view together.
-constexpr int kThumbBatchMs = 500;
+// A download stopped for the window to close ends within this time: photos in flight that
+// take longer are cut.
+constexpr int kQuitGraceMs = 1000;
 
 }  // namespace
 
@@ -51,12 +55,10 @@ CMainFrame::CMainFrame(CFenkApp& app)
   // The application's title alone: the document adds no name to it.
   setWindowTitle(QLatin1String(kAppName));
   resize(kDefaultWindowSize);
-  m_thumbRefresh.setSingleShot(true);
-  m_thumbRefresh.setInterval(kThumbBatchMs);
-  connect(&m_thumbRefresh, &QTimer::timeout, this, &CMainFrame::RefreshDownloadThumbs);
 }
 
 CMainFrame::~CMainFrame() {
+  FinishDownloadBeforeGoing();
   // From here on a worker that is still running posts nowhere.
   m_pNotifyTarget->Detach();
   m_download.Shutdown(kWindowStopTimeoutMs);
@@ -130,8 +132,70 @@ void CMainFrame::SaveWorkspace() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  const auto downloading = [this] { return GetDownloadState() == DownloadState::Downloading; };
+  if (downloading() && !m_bQuitting && !m_bQuitWithoutAsking && !AskStopAndQuit()) {
+    event->ignore();  // "否": the download goes on, and so does the window
+    return;
+  }
+  if (downloading()) {  // still: the album may have ended while the question was open
+    event->ignore();
+    StopToQuit();
+    return;
+  }
   SaveWorkspace();
   QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::QuitWithoutAsking() {
+  m_bQuitWithoutAsking = true;
+  // A dialog's own event loop would keep the program waiting for its answer.
+  while (QWidget* modal = QApplication::activeModalWidget()) {
+    if (!modal->close()) {
+      break;
+    }
+  }
+  close();
+}
+
+void CMainFrame::StopToQuit() {
+  if (m_bQuitting) {
+    return;
+  }
+  m_bQuitting = true;
+  OnStopDownload();
+  QTimer::singleShot(kQuitGraceMs, this, [this] {
+    if (GetDownloadState() == DownloadState::Downloading) {
+      m_download.Abort();
+    }
+  });
+}
+
+void CMainFrame::FinishDownloadBeforeGoing() {
+  if (GetDownloadState() != DownloadState::Downloading) {
+    return;
+  }
+  // The window is going without its close (the program is ending some other way): the album is
+  // stopped and its end taken here, from the notifications queued for this window, so that it
+  // is recorded like any stopped album. Bounded: photos in flight are cut after a moment.
+  m_download.Stop();
+  const auto start = std::chrono::steady_clock::now();
+  bool cut = false;
+  while (GetDownloadState() == DownloadState::Downloading) {
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+    if (waited >= kWindowStopTimeoutMs) {
+      break;  // the shutdown below cuts what is left; the album then stays unrecorded
+    }
+    if (!cut && waited >= kQuitGraceMs) {
+      m_download.Abort();
+      cut = true;
+    }
+    QCoreApplication::sendPostedEvents(this, 0);
+    if (GetDownloadState() == DownloadState::Downloading) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
 }
 
 void CMainFrame::OnFocusAddress() {

@@ -93,6 +93,9 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   void OnRemoveAlbum(const AlbumInfo* album);
   // Ctrl+L: the address box gets the keyboard, its text chosen.
   void OnFocusAddress();
+  // SIGTERM or SIGINT: closes the window as its close button does, without the question: a
+  // download running is stopped as Esc stops it and recorded first. Open dialogs are closed.
+  void QuitWithoutAsking();
   // Check and radio marks of the view and style commands, as the menus show them.
   void OnUpdateCommandUI();
 
@@ -142,7 +145,9 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   virtual void OnNotification(const Notification& notification);
   // The bars' context menu: the toolbars and panes to show or hide, and "Customize...".
   QMenu* createPopupMenu() override;
-  // Where the window is and how it is laid out are kept for the next start.
+  // Where the window is and how it is laid out are kept for the next start. While an album
+  // downloads, asks whether to stop it and quit: "是" stops it as Esc does, and the window closes
+  // once the album has ended and is recorded; "否" keeps both running.
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -170,9 +175,16 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   void OnDownloadOver() override;
   // The album's folder, told for every page: the status bar, the list and the view follow it.
   void OnDownloadFolder(const events::AlbumFolder& folder);
-  // A photo saved (`bytes` long) or kept: counted, and the view shows it with the next batch.
-  void OnPhotoArrived(uint64_t bytes);
-  void RefreshDownloadThumbs();
+  // A photo saved or kept (`bytes` long, in `file`): counted, and the view adds its tile.
+  void OnPhotoArrived(const std::u16string& file, uint64_t bytes);
+  // Asks whether to stop the album downloading and quit; true for "是".
+  bool AskStopAndQuit();
+  // Stops the download for the window to close once it has ended; cuts the photos in flight
+  // if they take longer than a moment.
+  void StopToQuit();
+  // The window is being destroyed mid-album (not closed through closeEvent): the album is
+  // stopped and its end handled here, waiting a bounded time, so that it is recorded.
+  void FinishDownloadBeforeGoing();
   // The album's end, told to the desktop when the user is looking elsewhere.
   void NotifyAlbumEnded(const AlbumResult& result);
   // Asks about an address the catalogue knows; true to download it again.
@@ -190,8 +202,12 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   bool m_bCatalogueLoaded = false;  // only a loaded catalogue is saved back
   // The folder of the album being downloaded, once its first page has said it.
   QString m_strDownloadFolder;
-  // Gathers the photos that arrive into batches for the view.
-  QTimer m_thumbRefresh;
+  // The address of the download running, as the close question names it before the title.
+  QString m_strDownloadAddress;
+  // The window closes once the download it stopped has ended.
+  bool m_bQuitting = false;
+  // The next close asks nothing (a quit signal).
+  bool m_bQuitWithoutAsking = false;
 
   // Bars, panes and view belong to the window as Qt children.
   CqExplorerToolBar* m_wndToolBar = nullptr;

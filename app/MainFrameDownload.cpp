@@ -98,6 +98,7 @@ void CMainFrame::StartAddress(const std::u16string& address, bool askIfKnown) {
   }
   m_pProgress->Begin(Shown(address));
   m_strDownloadFolder.clear();
+  m_strDownloadAddress = Q(address);
   m_wndAlbumView->ShowDownloading(known != nullptr ? Shown(known->Name) : Shown(address),
                                   known != nullptr ? Q(known->Folder) : QString());
   EnableDownloadControls(true);
@@ -169,8 +170,8 @@ void CMainFrame::OnEvent(const DownloadEvent& event) {
   std::visit(Overloaded{
                  [this](const events::AlbumFolder& e) { OnDownloadFolder(e); },
                  [this](const events::PageTurned&) { m_pProgress->NextPage(); },
-                 [this](const events::PhotoSaved& e) { OnPhotoArrived(e.bytes); },
-                 [this](const events::PhotoKept&) { OnPhotoArrived(0); },
+                 [this](const events::PhotoSaved& e) { OnPhotoArrived(e.file, e.bytes); },
+                 [this](const events::PhotoKept& e) { OnPhotoArrived(e.file, 0); },
                  [this](const events::PhotoFailed&) { m_pProgress->PhotoFailed(); },
                  [this](const events::PhotoSkipped&) { m_pProgress->PhotoFailed(); },
                  [](const auto&) {},
@@ -194,21 +195,24 @@ void CMainFrame::OnDownloadFolder(const events::AlbumFolder& folder) {
   tree.setCurrentItem(item);
 }
 
-void CMainFrame::OnPhotoArrived(uint64_t bytes) {
+void CMainFrame::OnPhotoArrived(const std::u16string& file, uint64_t bytes) {
   m_pProgress->PhotoSaved(bytes);
-  // Gathered: the view shows the folder again once per batch, not once per photo. A user who
-  // turned to another album keeps it.
-  if (m_pView != nullptr && m_pView->Folder() == m_strDownloadFolder &&
-      !m_thumbRefresh.isActive()) {
-    m_thumbRefresh.start();
+  // The view grows by the photo's tile; a user who turned to another album keeps it.
+  if (m_pView != nullptr && !m_strDownloadFolder.isEmpty() &&
+      m_pView->Folder() == m_strDownloadFolder) {
+    m_pView->AddPhoto(Q(file));
   }
 }
 
-void CMainFrame::RefreshDownloadThumbs() {
-  if (m_pView != nullptr && !m_strDownloadFolder.isEmpty() &&
-      m_pView->Folder() == m_strDownloadFolder) {
-    m_pView->RefreshAlbumFolder();
-  }
+bool CMainFrame::AskStopAndQuit() {
+  const AlbumInfo* album = PendingAlbum();
+  const QString name =
+      album != nullptr && !album->Name.empty() ? Shown(album->Name) : Shown(m_strDownloadAddress);
+  const QString text = QString::fromUtf16(u"正在下载相册 %1. 停止下载并退出?").arg(name);
+  const QString caption = QLatin1String(kAppName);
+  const QMessageBox::StandardButton answer =
+      m_fnAsk ? m_fnAsk(this, caption, text) : AskYesNo(this, caption, text);
+  return answer == QMessageBox::Yes;
 }
 
 void CMainFrame::NotifyAlbumEnded(const AlbumResult& result) {
@@ -231,7 +235,6 @@ void CMainFrame::NotifyAlbumEnded(const AlbumResult& result) {
 
 void CMainFrame::OnAlbumEnded(const AlbumResult& result) {
   NotifyAlbumEnded(result);
-  m_thumbRefresh.stop();
   m_wndAlbumView->EndDownloading();
   m_strDownloadFolder.clear();
   if (result.saveFailure) {
@@ -256,9 +259,12 @@ void CMainFrame::OnAlbumEnded(const AlbumResult& result) {
 }
 
 void CMainFrame::OnDownloadOver() {
-  m_thumbRefresh.stop();
   m_wndAlbumView->EndDownloading();
   EnableDownloadControls(false);
+  if (m_bQuitting) {
+    // The album stopped for the window to close has ended and is recorded: the close goes on.
+    QTimer::singleShot(0, this, &QWidget::close);
+  }
 }
 
 void CMainFrame::OnAlbumSelected(const AlbumInfo* album) {

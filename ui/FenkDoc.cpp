@@ -7,31 +7,60 @@
 
 #include <QFile>
 #include <algorithm>
-#include <array>
 #include <string_view>
 #include <unordered_map>
 
 #include "engine/AlbumRecord.h"
-#include "platform/AsciiCase.h"
+#include "engine/SavedPhoto.h"
 #include "platform/Trace.h"
 
 namespace fenk {
+namespace {
 
-bool CFenkDoc::IsImageFile(const QString& path) {
-  const qsizetype dot = path.lastIndexOf(u'.');
-  if (dot < 0) {
+// A photo a download is still writing: "name.tmp-PID-N" (see TemporaryNameFor). It is put in
+// place under its own name once whole, and shows then.
+bool IsFileBeingWritten(std::string_view name) {
+  const size_t mark = name.rfind(".tmp-");
+  if (mark == std::string_view::npos) {
     return false;
   }
-  const QStringView tail = QStringView(path).mid(dot + 1);
-  const std::u16string_view extension(tail.utf16(), size_t(tail.size()));
-  static constexpr std::array<std::u16string_view, 5> kExtensions = {u"jpg", u"bmp", u"png", u"gif",
-                                                                     u"jpeg"};
-  for (std::u16string_view accepted : kExtensions) {
-    if (EqualIgnoringAsciiCase(extension, accepted)) {
-      return true;
-    }
+  const std::string_view tail = name.substr(mark + 5);
+  const size_t dash = tail.find('-');
+  const auto digits = [](std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return dash != std::string_view::npos && digits(tail.substr(0, dash)) &&
+         digits(tail.substr(dash + 1));
+}
+
+}  // namespace
+
+bool CFenkDoc::IsImageFile(const QString& path) {
+  // The same test the downloads make of a file they find in an album folder, so the view shows
+  // exactly the photos a download counts as saved. Only a regular file is opened: a pipe could
+  // keep the caller waiting for ever.
+  const QByteArray local = QFile::encodeName(path);
+  struct stat info {};
+  return !path.isEmpty() && ::lstat(local.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+         WholeImageSize(local.toStdString()).has_value();
+}
+
+bool CFenkDoc::AddFile(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  const QString name = slash >= 0 ? path.mid(slash + 1) : path;
+  if (name.isEmpty() || !IsImageFile(path)) {
+    return false;
   }
-  return false;
+  std::lock_guard lock(m_csFiles);
+  const bool listed = std::any_of(m_vectFileDesc.begin(), m_vectFileDesc.end(),
+                                  [&name](const FileDesc& desc) { return desc.strName == name; });
+  if (listed) {
+    return false;
+  }
+  Trace("CFenkDoc::AddFile | m_vectFileDesc.push_back\n");
+  m_vectFileDesc.push_back({name, path});
+  return true;
 }
 
 void CFenkDoc::SelectFolder(const QString& folder) {
@@ -54,9 +83,9 @@ void CFenkDoc::SelectFolder(const QString& folder) {
 }
 
 void CFenkDoc::ListImageFiles(const QString& folder, std::vector<FileDesc>& files) {
-  // Entries come in the file system's own order, each with its type, so an album of ten
-  // thousand photos is listed without a stat each; only links and entries of unknown type are
-  // looked at. Hidden entries, and links that lead nowhere, count like any other file.
+  // Entries come in the file system's own order, each with its type, so what is no regular file
+  // is passed over without a look; each regular file is judged by its first bytes. Hidden files
+  // count like any other file; links are not followed.
   const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     return;
@@ -69,19 +98,21 @@ void CFenkDoc::ListImageFiles(const QString& folder, std::vector<FileDesc>& file
   const QString prefix = folder + u'/';
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
-    if (name == "." || name == "..") {
+    if (name == "." || name == ".." || IsFileBeingWritten(name)) {
       continue;
     }
-    bool isDir = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+    // Only regular files are opened: a pipe or a device could keep the scan waiting for ever.
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_UNKNOWN) {
       struct stat info {};
-      isDir = ::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+      regular =
+          ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
     }
-    if (isDir) {
+    if (!regular) {
       continue;
     }
-    QString fileName = QFile::decodeName(entry->d_name);
-    if (IsImageFile(fileName)) {
+    const QString fileName = QFile::decodeName(entry->d_name);
+    if (IsImageFile(prefix + fileName)) {
       files.push_back({fileName, prefix + fileName});
     }
   }

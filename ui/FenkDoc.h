@@ -26,13 +26,19 @@ class CFenkDoc {
   CFenkDoc(const CFenkDoc&) = delete;
   CFenkDoc& operator=(const CFenkDoc&) = delete;
 
-  // Replaces the list with the image files found directly in `folder`: in album order when the
-  // folder holds its album's record, otherwise in the order the directory listing gives them.
-  // Directories are skipped; a missing or unreadable folder leaves the list empty.
+  // Replaces the list with the photos found directly in `folder`: in album order when the
+  // folder holds its album's record, the other photos after them in the order the directory
+  // listing gives them. Directories are skipped; a missing or unreadable folder leaves the list
+  // empty.
   void SelectFolder(const QString& folder);
 
-  // True when the text after the last "." of the whole path is jpg, bmp, png, gif or jpeg,
-  // ASCII letters compared without regard to case.
+  // Appends the photo at `path` (a file of the folder listed last) unless the list has it
+  // already or it is no photo. True when it was appended. Window thread, never while a scan
+  // runs: the list then stays the scan's list with photos added at its end.
+  bool AddFile(const QString& path);
+
+  // True when `path` is a regular file that holds a photo as the downloads save them (JPEG,
+  // PNG, GIF or WebP, told by its first bytes, whatever its name says). Links are not followed.
   static bool IsImageFile(const QString& path);
 
   // Readers: each call takes the lock once and copies what it returns.

@@ -14,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "platform/Trace.h"
 #include "ui/FenkDoc.h"
@@ -115,16 +116,23 @@ void CFenkView::showEvent(QShowEvent* event) {
   }
 }
 
-bool CFenkView::ShowAlbumFolder(const QString& folder) {
+bool CFenkView::ShowAlbumFolder(const QString& folder) { return ShowFolder(folder, false); }
+
+bool CFenkView::ShowFolder(const QString& folder, bool keepRows) {
   if (folder.isEmpty()) {
     return false;
   }
   StopThumbLoader();
+  m_bRefreshing = keepRows;
   m_strFolder = folder;
   m_nKeptScroll = -1;
-  m_nKeptRow = -1;
+  m_strKeptName.clear();
+  m_bRowsIn = false;
+  m_vectAddedPhotos.clear();
   ++m_nGeneration;
-  m_imgThumbs.Clear();
+  if (!m_bRefreshing) {
+    m_imgThumbs.Clear();
+  }
   m_request = {folder, m_nGeneration, palette().color(QPalette::Shadow), m_imgFallback};
   m_work = std::make_shared<TileWork>();
   m_bStopped = false;
@@ -140,14 +148,50 @@ void CFenkView::RefreshAlbumFolder() {
     return;
   }
   const int scroll = verticalScrollBar()->value();
-  const int row = currentIndex().isValid() ? currentIndex().row() : -1;
-  ShowAlbumFolder(m_strFolder);
+  const QString name = currentIndex().isValid() && m_bRowsIn
+                           ? m_imgThumbs.Item(currentIndex().row()).name
+                           : QString();
+  ShowFolder(m_strFolder, true);
   m_nKeptScroll = scroll;
-  m_nKeptRow = row;
+  m_strKeptName = name;
+}
+
+void CFenkView::AddPhoto(const QString& path) {
+  const QString prefix = m_strFolder + u'/';
+  if (m_strFolder.isEmpty() || m_bStopped || !path.startsWith(prefix) ||
+      path.indexOf(u'/', prefix.size()) >= 0 || path.size() == prefix.size()) {
+    return;
+  }
+  if (!m_bRowsIn) {
+    // The folder is being scanned: the scan may find the photo or not; it is added after.
+    m_vectAddedPhotos.push_back(path);
+    return;
+  }
+  AppendPhotoRow(path);
+}
+
+void CFenkView::AppendPhotoRow(const QString& path) {
+  if (m_pDocument == nullptr || !m_work || !m_pDocument->AddFile(path)) {
+    return;
+  }
+  const QString name = path.mid(m_strFolder.size() + 1);
+  {
+    std::lock_guard guard(m_work->lock);
+    m_work->files.push_back({name, path});
+  }
+  std::vector<ThumbItem> row;
+  row.push_back({name, QImage(), false, QString()});
+  m_imgThumbs.Append(std::move(row));
+  // Photos arriving together are planned once; a row in view gets its tile, a lane that had run
+  // out of work starts again for it.
+  if (!m_replanTimer.isActive()) {
+    m_replanTimer.start();
+  }
 }
 
 bool CFenkView::StopThumbLoader() {
   m_bStopped = true;
+  m_vectAddedPhotos.clear();
   m_replanTimer.stop();
   if (std::none_of(m_hThreads.begin(), m_hThreads.end(),
                    [](const std::jthread& thread) { return thread.joinable(); })) {
@@ -238,7 +282,10 @@ void CFenkView::_loadAlbumThumb(std::stop_token stop, const LoadRequest& request
   for (const FileDesc& file : walked) {
     rows.push_back({file.strName, QImage(), false, QString()});
   }
-  work.files = std::move(walked);
+  {
+    std::lock_guard guard(work.lock);
+    work.files = std::move(walked);
+  }
   auto shared = std::make_shared<std::vector<ThumbItem>>(std::move(rows));
   const quint64 generation = request.generation;
   QMetaObject::invokeMethod(
@@ -264,6 +311,7 @@ void CFenkView::TileLoop(std::stop_token stop, const LoadRequest& request, TileW
     int row = -1;
     bool inView = false;
     bool empty = false;
+    QString path;  // taken under the lock: photos saved while the album shows join the list
     {
       std::unique_lock guard(work.lock);
       if (!work.wake.wait(guard, stop, [&work] { return work.planned; })) {
@@ -278,6 +326,9 @@ void CFenkView::TileLoop(std::stop_token stop, const LoadRequest& request, TileW
         } else {
           work.queue.pop_front();
           work.making.insert(row);
+          if (size_t(row) < work.files.size()) {
+            path = work.files[size_t(row)].strPath;
+          }
         }
       } else if (unsaved.empty()) {
         // Under the lock, so a plan made now either sees this lane running or starts it again.
@@ -292,11 +343,10 @@ void CFenkView::TileLoop(std::stop_token stop, const LoadRequest& request, TileW
       saveAll();
       continue;
     }
-    if (size_t(row) >= work.files.size()) {
+    if (path.isEmpty()) {
       continue;
     }
-    MadeTile made =
-        MakeTile(work.files[size_t(row)].strPath, request.fallback, request.shadowBase, inView);
+    MadeTile made = MakeTile(path, request.fallback, request.shadowBase, inView);
     if (made.unsaved) {
       unsaved.push_back(std::move(*made.unsaved));
     }
@@ -313,16 +363,28 @@ void CFenkView::ReceiveRows(quint64 generation, std::vector<ThumbItem> rows) {
   if (generation != m_nGeneration) {
     return;
   }
-  m_imgThumbs.Append(std::move(rows));
-  if (m_nKeptScroll >= 0 || m_nKeptRow >= 0) {
+  if (m_bRefreshing) {
+    m_imgThumbs.Replace(std::move(rows));
+  } else {
+    m_imgThumbs.Append(std::move(rows));
+  }
+  m_bRefreshing = false;
+  m_bRowsIn = true;
+  if (m_nKeptScroll >= 0 || !m_strKeptName.isEmpty()) {
     // Laid out now, so the scroll bar has the range of the rows that came back.
     executeDelayedItemsLayout();
-    if (m_nKeptRow >= 0 && m_nKeptRow < m_imgThumbs.rowCount()) {
-      setCurrentIndex(m_imgThumbs.index(m_nKeptRow, 0));
+    for (int row = 0; !m_strKeptName.isEmpty() && row < m_imgThumbs.rowCount(); ++row) {
+      if (m_imgThumbs.Item(row).name == m_strKeptName) {
+        setCurrentIndex(m_imgThumbs.index(row, 0));
+        break;
+      }
     }
     verticalScrollBar()->setValue(std::max(m_nKeptScroll, 0));
     m_nKeptScroll = -1;
-    m_nKeptRow = -1;
+    m_strKeptName.clear();
+  }
+  for (const QString& path : std::exchange(m_vectAddedPhotos, {})) {
+    AppendPhotoRow(path);
   }
   // The first screen is planned at once; the loader waits for it.
   Replan();
@@ -406,7 +468,8 @@ void CFenkView::Replan() {
 }
 
 QString CFenkView::PathAt(const QModelIndex& index) const {
-  if (!index.isValid() || index.row() < 0 || m_pDocument == nullptr) {
+  // While a refresh scans, the rows shown are the old ones and the document's list a new one.
+  if (!index.isValid() || index.row() < 0 || m_pDocument == nullptr || !m_bRowsIn) {
     return {};
   }
   std::lock_guard guard(m_pDocument->Lock());
@@ -441,7 +504,7 @@ void CFenkView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CFenkView::OnNMDblclk(const QModelIndex& index) {
-  if (!index.isValid() || index.row() < 0 || m_pDocument == nullptr) {
+  if (!index.isValid() || index.row() < 0 || m_pDocument == nullptr || !m_bRowsIn) {
     return;
   }
   QString path;

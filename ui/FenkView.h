@@ -41,8 +41,13 @@ class CFenkView : public QListView {
   // loader, empties the list and starts a loader for `folder`.
   bool ShowAlbumFolder(const QString& folder);
   // Window thread. Shows the folder shown again, with the photos it has gained, where the list
-  // stood: the scroll position and the chosen photo stay. Nothing when no folder is shown.
+  // stood: the scroll position and the chosen photo stay, and the rows shown stay until the new
+  // ones are there, so the list never blanks. Nothing when no folder is shown.
   void RefreshAlbumFolder();
+  // Window thread. A photo just saved into the folder shown (`path` is its file): its row joins
+  // the end of the list and its tile is made when it is in view. Nothing when `path` lies in
+  // another folder, is listed already or holds no photo.
+  void AddPhoto(const QString& path);
   // Window thread. Returns once no loader runs. The wait does not dispatch events, so no second
   // request can slip in while a loader stops; the loader never waits for the window thread, so
   // the wait lasts at most the photo being decoded.
@@ -78,6 +83,8 @@ class CFenkView : public QListView {
   };
   struct TileWork;
 
+  // Starts the loader for `folder`; `keepRows`: the rows shown stay until the new ones arrive.
+  bool ShowFolder(const QString& folder, bool keepRows);
   void AlbumLoadThread(std::stop_token stop, const LoadRequest& request,
                        std::shared_ptr<TileWork> work);
   void _loadAlbumThumb(std::stop_token stop, const LoadRequest& request, TileWork& work);
@@ -85,6 +92,8 @@ class CFenkView : public QListView {
   void TileLoop(std::stop_token stop, const LoadRequest& request, TileWork& work, size_t lane);
   void LoaderEnded(quint64 generation);
   void ReceiveRows(quint64 generation, std::vector<ThumbItem> rows);
+  // Appends the row of a photo the document has just taken in.
+  void AppendPhotoRow(const QString& path);
   void ReceiveTile(quint64 generation, int row, ThumbItem made);
   void ReceiveEnd(quint64 generation);
   // Window thread: what is in view now decides which tiles are made next and which are dropped.
@@ -108,9 +117,15 @@ class CFenkView : public QListView {
   quint64 m_nGeneration = 0;
   UrlOpener m_fnOpenUrl;
   MenuRunner m_fnRunMenu;
-  // Where a refresh found the list, put back when the rows arrive; -1: nothing to put back.
+  // Where a refresh found the list, put back when the rows arrive; -1 and empty: nothing to put
+  // back. The chosen photo is kept by name, as the refresh may put it in another row.
   int m_nKeptScroll = -1;
-  int m_nKeptRow = -1;
+  QString m_strKeptName;
+  bool m_bRefreshing = false;  // the rows shown stay until the refreshed ones arrive
+  // The rows of the folder shown have arrived: the document's list and the rows agree.
+  bool m_bRowsIn = false;
+  // Photos saved while the folder was being scanned, added once its rows are in.
+  std::vector<QString> m_vectAddedPhotos;
   // Last member: destroyed first, so a loader never outlives what it uses. Lane 0 scans the
   // folder and makes tiles; the other lanes help make tiles while there are enough to share.
   static constexpr size_t kTileLanes = 2;

@@ -1,6 +1,7 @@
 #include "ui/ThumbModel.h"
 
 #include <QPixmapCache>
+#include <unordered_map>
 
 #include "ui/ShownText.h"
 #include "ui/ThumbTile.h"
@@ -77,6 +78,30 @@ void CThumbModel::Append(std::vector<ThumbItem> items) {
     m_vectItems.push_back(std::move(item));
   }
   endInsertRows();
+}
+
+void CThumbModel::Replace(std::vector<ThumbItem> items) {
+  std::unordered_map<QString, const ThumbItem*> old;
+  old.reserve(m_vectItems.size());
+  for (const ThumbItem& item : m_vectItems) {
+    old.emplace(item.name, &item);
+  }
+  for (ThumbItem& item : items) {
+    const auto known = old.find(item.name);
+    if (known != old.end() && item.key.isEmpty()) {
+      item.key = known->second->key;
+      item.failed = known->second->failed;
+    }
+  }
+  beginResetModel();
+  m_vectItems = std::move(items);
+  m_tiledRows.clear();
+  for (size_t row = 0; row < m_vectItems.size(); ++row) {
+    if (!m_vectItems[row].tile.isNull()) {
+      m_tiledRows.insert(int(row));
+    }
+  }
+  endResetModel();
 }
 
 void CThumbModel::SetTile(int row, QImage tile, bool failed, QString key) {

@@ -43,6 +43,10 @@ class CThumbModel : public QAbstractListModel {
   void Reserve(size_t count) { m_vectItems.reserve(count); }
   // Appends a batch of rows at the end with one insertion notice.
   void Append(std::vector<ThumbItem> items);
+  // Puts `items` in place of every row at once, as one reset: the list goes from the old rows
+  // to the new ones without an empty moment. A new row of a name the old rows had keeps that
+  // row's cached pixmap (its tile is made again, as the file may have changed).
+  void Replace(std::vector<ThumbItem> items);
   const ThumbItem& Item(int row) const { return m_vectItems[size_t(row)]; }
 
   bool HasTile(int row) const { return !m_vectItems[size_t(row)].tile.isNull(); }

@@ -180,7 +180,9 @@ TEST_F(WindowDownloadLifecycleTest, ClosingTheWindowMidDownloadSavesTheCatalogue
   CloseWindow();
   EXPECT_EQ(CNotificationEvent::LiveCount(), live) << "queued notifications released";
   EXPECT_TRUE(std::filesystem::exists(Home() + "/Fenk.album"));
-  EXPECT_TRUE(StoredAlbums().empty()) << "an album that did not end is not stored";
+  // Stopped by the window's end, the album is recorded as far as it came.
+  ASSERT_EQ(StoredAlbums().size(), 1u);
+  EXPECT_EQ(StoredAlbums()[0].Name, Utf8ToUtf16(*m_site->AlbumOfKind(1).title));
 }
 
 // The photo in flight never ends by itself: the window's wait expires, the transfer is cut, and

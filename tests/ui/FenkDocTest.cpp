@@ -1,8 +1,10 @@
 #include <dirent.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <QStringList>
 #include <filesystem>
 
 #include "engine/AlbumRecord.h"
@@ -17,40 +19,47 @@ namespace {
 using test::QPath;
 using ::testing::ElementsAreArray;
 
+// The first bytes of each kind of photo the downloads save.
+const std::string kJpeg = "\xFF\xD8\xFF\xE0 jfif";
+const std::string kPng = "\x89PNG\r\n\x1A\n rest";
+const std::string kGif = "GIF89a rest";
+const std::string kWebp = std::string("RIFF\x10\0\0\0WEBPVP8 ", 16);
+
 struct ImageFileCase {
-  const char16_t* path;
+  const char* name;
+  std::string content;
   bool accepted;
 };
 
-TEST(FenkDocTest, IsImageFileLooksAtTheTextAfterTheLastDotOfTheWholePath) {
+// Whether a file is a photo is told by its first bytes, whatever its name says, as the downloads
+// tell it: a WebP under ".jpg" or ".webp" is one, a text under ".jpg" is none.
+TEST(FenkDocTest, IsImageFileLooksAtTheFirstBytesNotTheName) {
+  const std::string folder = test::MakeTempDir("content");
   const ImageFileCase cases[] = {
-      {u"IMG_01.JPG", true},
-      {u"a.Jpeg", true},
-      {u"x.png", true},
-      {u"y.gif", true},
-      {u"z.bmp", true},
-      {u"/photos/trip/p.jpg", true},
-      {u".jpg", true},
-      {u"a.jpe", false},
-      {u"a.tif", false},
-      {u"a.webp", false},
-      {u"a.jpg.zip", false},
-      {u"README", false},
-      {u"ends.", false},
-      {u"", false},
-      {u"jpg", false},
-      {u"a.jpg ", false},
-      {u"a.jp g", false},
-      // The dot of a folder name counts when the file has none of its own.
-      {u"/photos/album.v2/README", false},
-      {u"/photos/a.jpg/README", false},
-      // Only ASCII letters fold: a full-width "ｊｐｇ" is another extension.
-      {u"a.\uFF4A\uFF50\uFF47", false},
+      {"IMG_01.JPG", kJpeg, true},
+      {"p2002.webp", kWebp, true},
+      {"p2003.jpg", kWebp, true},
+      {"x.png", kPng, true},
+      {"y.gif", kGif, true},
+      {"README", kJpeg, true},
+      {".hidden", kPng, true},
+      {"a.jpg", "not a photo", false},
+      {"empty.jpg", "", false},
+      {"short.webp", "RIFF\x10\0\0", false},
+      {"page.jpg", "<html><body>security check</body></html>", false},
+      {"z.bmp", "BM\x36\0\0\0", false},
   };
   for (const ImageFileCase& c : cases) {
-    EXPECT_EQ(CFenkDoc::IsImageFile(QString::fromUtf16(c.path)), c.accepted)
-        << QString::fromUtf16(c.path).toStdString();
+    test::WriteFile(folder + "/" + c.name, c.content);
+    EXPECT_EQ(CFenkDoc::IsImageFile(QPath(folder + "/" + c.name)), c.accepted) << c.name;
   }
+  std::filesystem::create_directory(folder + "/more.jpg");
+  std::filesystem::create_symlink(folder + "/IMG_01.JPG", folder + "/link.jpg");
+  ASSERT_EQ(::mkfifo((folder + "/pipe.jpg").c_str(), 0600), 0);
+  for (const char* name : {"more.jpg", "link.jpg", "pipe.jpg", "missing.jpg"}) {
+    EXPECT_FALSE(CFenkDoc::IsImageFile(QPath(folder + "/" + name))) << name;
+  }
+  EXPECT_FALSE(CFenkDoc::IsImageFile(QString()));
 }
 
 // The names of a folder's entries in the order the file system lists them.
@@ -75,24 +84,38 @@ std::vector<QString> Names(const std::vector<FileDesc>& files) {
   return names;
 }
 
-TEST(FenkDocTest, SelectFolderListsImageFilesInListingOrderAndSkipsDirectories) {
+TEST(FenkDocTest, SelectFolderListsPhotosByContentInListingOrderAndSkipsTheRest) {
   const std::string folder = test::MakeTempDir("scan");
-  const char* files[] = {"IMG_01.JPG", "a.Jpeg",      "x.png",      "y.gif",     "z.bmp",
-                         "a.jpe",      "a.tif",       "a.webp",     "a.jpg.zip", "README",
-                         "ends.",      ".hidden.jpg", "照片 一.jpg"};
-  for (const char* name : files) {
-    test::WriteFile(folder + "/" + name, "x");
+  const std::pair<const char*, std::string> files[] = {
+      {"IMG_01.JPG", kJpeg},
+      {"p2002.webp", kWebp},
+      {"p2003.jpg", kWebp},
+      {"y.gif", kGif},
+      {"no-extension", kPng},
+      {"照片 一.jpg", kJpeg},
+      {".hidden.jpg", kJpeg},
+      {"text.jpg", "x"},
+      {"README", "read me"},
+      {".fenk-album.json", "{}"},
+      // A photo a download is still writing, under its temporary name.
+      {"p2004.jpg.tmp-4242-7", kJpeg}};
+  for (const auto& [name, content] : files) {
+    test::WriteFile(folder + "/" + name, content);
   }
   std::filesystem::create_directory(folder + "/more.jpg");
   std::filesystem::create_directory_symlink(folder + "/more.jpg", folder + "/link.png");
+  std::filesystem::create_symlink(folder + "/IMG_01.JPG", folder + "/link.jpg");
+  // A pipe would keep a scan that opened it waiting for ever.
+  ASSERT_EQ(::mkfifo((folder + "/pipe.jpg").c_str(), 0600), 0);
 
   CFenkDoc doc;
   doc.SelectFolder(QPath(folder));
 
+  const QStringList photos = {"IMG_01.JPG",   "p2002.webp",  "p2003.jpg",  "y.gif",
+                              "no-extension", "照片 一.jpg", ".hidden.jpg"};
   std::vector<QString> expected;
   for (const QString& name : ListingOrder(folder)) {
-    const QString path = QPath(folder) + "/" + name;
-    if (name != "." && name != ".." && !QFileInfo(path).isDir() && CFenkDoc::IsImageFile(path)) {
+    if (photos.contains(name)) {
       expected.push_back(name);
     }
   }
@@ -103,10 +126,27 @@ TEST(FenkDocTest, SelectFolderListsImageFilesInListingOrderAndSkipsDirectories) 
   }
 }
 
+// A photo saved after the scan joins the end of the list, once; what is no photo does not.
+TEST(FenkDocTest, AddFileAppendsAPhotoOnceAndNothingElse) {
+  const std::string folder = test::MakeTempDir("add");
+  test::WriteFile(folder + "/a.jpg", kJpeg);
+  CFenkDoc doc;
+  doc.SelectFolder(QPath(folder));
+  test::WriteFile(folder + "/b.webp", kWebp);
+  test::WriteFile(folder + "/c.jpg", "<html>");
+  EXPECT_TRUE(doc.AddFile(QPath(folder + "/b.webp")));
+  EXPECT_FALSE(doc.AddFile(QPath(folder + "/b.webp"))) << "listed already";
+  EXPECT_FALSE(doc.AddFile(QPath(folder + "/a.jpg"))) << "listed by the scan";
+  EXPECT_FALSE(doc.AddFile(QPath(folder + "/c.jpg"))) << "no photo";
+  EXPECT_FALSE(doc.AddFile(QPath(folder + "/gone.jpg")));
+  EXPECT_THAT(Names(doc.Files()), ElementsAreArray({QString("a.jpg"), QString("b.webp")}));
+  EXPECT_EQ(doc.FileAt(1)->strPath, QPath(folder + "/b.webp"));
+}
+
 TEST(FenkDocTest, AFolderWithADotInItsNameDoesNotLendItToItsFiles) {
   const std::string folder = test::MakeTempDir("album.v2");
   test::WriteFile(folder + "/README", "x");
-  test::WriteFile(folder + "/photo.jpg", "x");
+  test::WriteFile(folder + "/photo.jpg", kJpeg);
   CFenkDoc doc;
   doc.SelectFolder(QPath(folder));
   EXPECT_THAT(Names(doc.Files()), ElementsAreArray({QString("photo.jpg")}));
@@ -114,8 +154,8 @@ TEST(FenkDocTest, AFolderWithADotInItsNameDoesNotLendItToItsFiles) {
 
 TEST(FenkDocTest, MissingEmptyOrFileFoldersGiveAnEmptyList) {
   const std::string folder = test::MakeTempDir("plain");
-  test::WriteFile(folder + "/a.jpg", "x");
-  test::WriteFile(folder + "/file.jpg", "x");
+  test::WriteFile(folder + "/a.jpg", kJpeg);
+  test::WriteFile(folder + "/file.jpg", kJpeg);
   const std::string emptyFolder = test::MakeTempDir("empty");
   for (const QString& path :
        {QPath(folder + "/missing"), QPath(folder + "/file.jpg"), QPath(emptyFolder), QString()}) {
@@ -130,9 +170,9 @@ TEST(FenkDocTest, MissingEmptyOrFileFoldersGiveAnEmptyList) {
 TEST(FenkDocTest, ASecondScanReplacesTheFirstAndTracesEachStep) {
   const std::string first = test::MakeTempDir("first");
   const std::string second = test::MakeTempDir("second");
-  test::WriteFile(first + "/1.jpg", "x");
-  test::WriteFile(first + "/2.jpg", "x");
-  test::WriteFile(second + "/3.png", "x");
+  test::WriteFile(first + "/1.jpg", kJpeg);
+  test::WriteFile(first + "/2.jpg", kJpeg);
+  test::WriteFile(second + "/3.png", kPng);
   test::WriteFile(second + "/notes.txt", "x");
 
   CFenkDoc doc;

@@ -5,9 +5,12 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "platform/Trace.h"
@@ -30,10 +33,10 @@ using ::testing::ElementsAreArray;
 
 // Folders shared by the tests of this file: made once, read only.
 struct Albums {
-  QString mixed;     // photos of several shapes and a corrupt .jpg
+  QString mixed;     // photos of several shapes and formats and a corrupt .jpg
   QString large;     // enough large photos that loading takes a while
   QString small;     // two small photos
-  QString noPhotos;  // files, but none accepted
+  QString noPhotos;  // files, but no photo among them
   QString broken;    // a truncated JPEG and a text file named .jpg among photos
   QString many;      // many screens of small photos
 };
@@ -44,8 +47,9 @@ const Albums& TestAlbums() {
     a.mixed = QPath(test::MakeTempDir("mixed"));
     test::WritePhoto(a.mixed + "/wide.jpg", 800, 600);
     test::WritePhoto(a.mixed + "/tall.png", 100, 400);
-    test::WritePhoto(a.mixed + "/dot.bmp", 1, 1);
-    test::WriteFile((a.mixed + "/corrupt.jpg").toStdString(), "not a photo at all");
+    test::WritePhoto(a.mixed + "/dot.webp", 1, 1);
+    // Starts as a JPEG does, then nothing of one: listed, and it fails to decode.
+    test::WriteFile((a.mixed + "/corrupt.jpg").toStdString(), "\xFF\xD8\xFF not a photo at all");
     test::WriteFile((a.mixed + "/notes.txt").toStdString(), "text");
     a.large = QPath(test::MakeTempDir("large"));
     for (int i = 0; i < 24; ++i) {
@@ -358,6 +362,131 @@ TEST_F(FenkViewTest, ARefreshKeepsTheScrollPositionAndTheChosenPhoto) {
   EXPECT_EQ(bar->value(), scroll);
   EXPECT_EQ(m_view.currentIndex().row(), 120);
   EXPECT_EQ(m_view.Folder(), TestAlbums().many);
+}
+
+// A photo written as `format` whatever its name says, as the site serves them today.
+void WritePhotoAs(const QString& path, const char* format, int width = 120, int height = 90) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(QColor(30, 140, 90));
+  QImageWriter writer(path, format);
+  ASSERT_TRUE(writer.write(image)) << path.toStdString();
+}
+
+// An album of today's site: every photo a WebP, named ".webp" or ".jpg", each with its tile.
+TEST_F(FenkViewTest, WebpPhotosShowWhateverTheirNames) {
+  ASSERT_TRUE(QImageReader::supportedImageFormats().contains("webp"));
+  const QString folder = QPath(test::MakeTempDir("webp-album"));
+  for (int i = 0; i < 12; ++i) {
+    WritePhotoAs(folder + QString("/p%1.%2").arg(2001 + i).arg(i % 2 == 0 ? "webp" : "jpg"),
+                 i % 3 == 0 ? "jpeg" : "webp");
+  }
+  ASSERT_TRUE(test::ShowAndWait(m_view, folder));
+  ASSERT_EQ(m_view.Thumbs().rowCount(), 12);
+  for (int row = 0; row < 12; ++row) {
+    const ThumbItem& item = m_view.Thumbs().Item(row);
+    EXPECT_TRUE(m_view.Thumbs().HasTile(row)) << item.name.toStdString();
+    EXPECT_FALSE(item.failed) << item.name.toStdString();
+  }
+}
+
+// A download adds its photos one by one: each joins the end of the list and gets its tile; the
+// list is neither emptied nor listed again, and rows and document keep agreeing.
+TEST_F(FenkViewTest, APhotoSavedJoinsTheListWithoutListingTheFolderAgain) {
+  const QString folder = QPath(test::MakeTempDir("growing"));
+  WritePhotoAs(folder + "/p1.jpg", "jpeg");
+  WritePhotoAs(folder + "/p2.webp", "webp");
+  const QString other = QPath(test::MakeTempDir("other"));
+  WritePhotoAs(other + "/elsewhere.jpg", "jpeg");
+  ASSERT_TRUE(test::ShowAndWait(m_view, folder));
+  int resets = 0;
+  int inserted = 0;
+  QObject::connect(&m_view.Thumbs(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+  QObject::connect(&m_view.Thumbs(), &QAbstractItemModel::rowsInserted,
+                   [&](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+  TraceCapture trace;
+
+  WritePhotoAs(folder + "/p3.jpg", "webp");
+  m_view.AddPhoto(folder + "/p3.jpg");
+  WritePhotoAs(folder + "/p4.webp", "webp");
+  m_view.AddPhoto(folder + "/p4.webp");
+  test::WriteFile((folder + "/page.jpg").toStdString(), "<html>security check</html>");
+  for (const QString& path :
+       {folder + "/p3.jpg", folder + "/p1.jpg", folder + "/page.jpg", folder + "/missing.jpg",
+        other + "/elsewhere.jpg", folder + "/", folder + "/sub/p5.jpg", QString()}) {
+    m_view.AddPhoto(path);  // listed already, no photo, or not in the folder shown
+  }
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return m_view.State() == CFenkView::LoaderState::Idle && m_view.Thumbs().rowCount() == 4 &&
+           m_view.Thumbs().HasTile(3);
+  }));
+  QApplication::processEvents();
+  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(inserted, 2);
+  EXPECT_THAT(RowNames(), ElementsAre("p1.jpg", "p2.webp", "p3.jpg", "p4.webp"));
+  EXPECT_THAT(DocNames(), ElementsAreArray(RowNames()));
+  EXPECT_FALSE(m_view.Thumbs().Item(2).failed);
+  EXPECT_FALSE(m_view.Thumbs().Item(3).failed);
+  for (const std::string& line : trace.Lines()) {
+    EXPECT_EQ(line.find("SelectFolder"), std::string::npos) << "the folder was listed again";
+  }
+  // A double click on a photo added opens that photo.
+  m_view.show();
+  QApplication::processEvents();
+  DoubleClick(m_view.visualRect(m_view.model()->index(3, 0)).center());
+  EXPECT_THAT(m_opened, ElementsAre(QUrl::fromLocalFile(folder + "/p4.webp")));
+}
+
+// Photos saved while the folder is still being scanned: listed once each, found by the scan or
+// added after it.
+TEST_F(FenkViewTest, PhotosSavedDuringTheScanAreListedOnce) {
+  const QString folder = QPath(test::MakeTempDir("scanning"));
+  for (int i = 0; i < 40; ++i) {
+    WritePhotoAs(folder + QString("/a%1.jpg").arg(i), "jpeg", 48, 36);
+  }
+  bool loaded = false;
+  QObject::connect(&m_view, &CFenkView::albumLoaded, [&loaded] { loaded = true; });
+  ASSERT_TRUE(m_view.ShowAlbumFolder(folder));
+  for (int i = 0; i < 3; ++i) {
+    const QString path = folder + QString("/new%1.webp").arg(i);
+    WritePhotoAs(path, "webp", 48, 36);
+    m_view.AddPhoto(path);
+    m_view.AddPhoto(path);
+  }
+  ASSERT_TRUE(test::WaitUntil([&] { return loaded && m_view.Thumbs().rowCount() >= 43; }));
+  QApplication::processEvents();
+  EXPECT_EQ(m_view.Thumbs().rowCount(), 43);
+  EXPECT_THAT(DocNames(), ElementsAreArray(RowNames()));
+  std::vector<QString> names = RowNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+}
+
+// The refresh at an album's end goes from the old rows to the new ones in one step: the list is
+// never empty on the way, and the rows keep their pictures while their tiles are made again.
+TEST_F(FenkViewTest, ARefreshNeverEmptiesTheList) {
+  m_view.show();
+  const QString folder = QPath(test::MakeTempDir("refreshed"));
+  for (int i = 0; i < 6; ++i) {
+    WritePhotoAs(folder + QString("/p%1.jpg").arg(i), "jpeg");
+  }
+  ASSERT_TRUE(test::ShowAndWait(m_view, folder));
+  ASSERT_TRUE(m_view.Thumbs().HasTile(0));
+  WritePhotoAs(folder + "/p6.webp", "webp");
+  std::vector<int> rowsAfterReset;
+  bool keptPicture = true;
+  QObject::connect(&m_view.Thumbs(), &QAbstractItemModel::modelReset, [&] {
+    rowsAfterReset.push_back(m_view.Thumbs().rowCount());
+    keptPicture = keptPicture && !m_view.Thumbs().Item(0).key.isEmpty();
+  });
+  QObject::connect(&m_view.Thumbs(), &QAbstractItemModel::rowsRemoved,
+                   [&] { rowsAfterReset.push_back(m_view.Thumbs().rowCount()); });
+  m_view.RefreshAlbumFolder();
+  EXPECT_EQ(m_view.Thumbs().rowCount(), 6) << "the rows shown stay while the folder is scanned";
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return m_view.State() == CFenkView::LoaderState::Idle && m_view.Thumbs().rowCount() == 7;
+  }));
+  EXPECT_THAT(rowsAfterReset, ElementsAre(7));
+  EXPECT_TRUE(keptPicture);
 }
 
 // The desktop without a program for a photo: the user is shown its path and may copy it.

@@ -44,7 +44,7 @@ TEST(PaneSnapshotTest, EachPaneWithTypicalContent) {
   test::WritePhoto(folder + "/portrait.jpg", 600, 900, QColor(200, 80, 40));
   test::WritePhoto(folder + "/panorama with a long name.png", 1200, 300);
   test::WritePhoto(folder + "/tiny.gif", 16, 16);
-  test::WriteFile((folder + "/broken.jpg").toStdString(), "not a photo");
+  test::WriteFile((folder + "/broken.jpg").toStdString(), "\xFF\xD8\xFF not a photo");
 
   CFenkDoc doc;
   CFenkView view(&doc);
