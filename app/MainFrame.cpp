@@ -133,7 +133,10 @@ void CMainFrame::SaveWorkspace() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   const auto downloading = [this] { return GetDownloadState() == DownloadState::Downloading; };
-  if (downloading() && !m_bQuitting && !m_bQuitWithoutAsking && !AskStopAndQuit()) {
+  // A quit signal that comes while the question is open answers it: the close it asks for is
+  // refused while this one runs, so this one goes on in its place.
+  if (downloading() && !m_bQuitting && !m_bQuitWithoutAsking && !AskStopAndQuit() &&
+      !m_bQuitWithoutAsking) {
     event->ignore();  // "否": the download goes on, and so does the window
     return;
   }

@@ -119,6 +119,30 @@ TEST_F(WindowQuitTest, AQuitSignalStopsRecordsAndClosesWithoutAsking) {
   }
 }
 
+// A quit signal while the question is open: the question goes, and the quit goes on.
+TEST_F(WindowQuitTest, AQuitSignalWhileTheQuestionIsOpenQuitsAnyway) {
+  HookedFrame& frame = OpenWindow();
+  CQuitSignals quitSignals;
+  QObject::connect(&quitSignals, &CQuitSignals::quitRequested, &frame,
+                   &CMainFrame::QuitWithoutAsking);
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  StartMidway(frame, album);
+  int asked = 0;
+  frame.SetQuestionBox([&](QWidget*, const QString&, const QString&) {
+    ++asked;
+    // The box's own event loop: the signal arrives and closes the box, which answers "否".
+    bool handled = false;
+    QObject::connect(&quitSignals, &CQuitSignals::quitRequested, [&handled] { handled = true; });
+    EXPECT_EQ(::raise(SIGTERM), 0);
+    EXPECT_TRUE(WaitUntil([&] { return handled; }));
+    return QMessageBox::No;
+  });
+  EXPECT_FALSE(frame.close());
+  ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); }));
+  EXPECT_EQ(asked, 1);
+  ExpectStoppedAndResumable(album);
+}
+
 // The window destroyed mid-album without a close (the program ending otherwise) still records
 // the album as stopped.
 TEST_F(WindowQuitTest, DestroyingTheWindowMidAlbumStillRecordsIt) {
