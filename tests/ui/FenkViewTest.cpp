@@ -476,7 +476,8 @@ TEST_F(FenkViewTest, ARefreshNeverEmptiesTheList) {
   bool keptPicture = true;
   QObject::connect(&m_view.Thumbs(), &QAbstractItemModel::modelReset, [&] {
     rowsAfterReset.push_back(m_view.Thumbs().rowCount());
-    keptPicture = keptPicture && !m_view.Thumbs().Item(0).key.isEmpty();
+    keptPicture =
+        keptPicture && m_view.Thumbs().rowCount() > 0 && !m_view.Thumbs().Item(0).key.isEmpty();
   });
   QObject::connect(&m_view.Thumbs(), &QAbstractItemModel::rowsRemoved,
                    [&] { rowsAfterReset.push_back(m_view.Thumbs().rowCount()); });
