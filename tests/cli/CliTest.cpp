@@ -144,7 +144,8 @@ TEST_F(CliTest, SeveralAddressesAreAllTriedAndAnyFailureIsTheExitStatus) {
                                : address == second.Address() ? &second
                                                              : nullptr;
       if (album != nullptr) {
-        EXPECT_EQ(PhotoFiles(m_storage + "/" + album->title.value_or("No Title")).size(), album->PhotoCount())
+        EXPECT_EQ(PhotoFiles(m_storage + "/" + album->title.value_or("No Title")).size(),
+                  album->PhotoCount())
             << address;
       }
     }

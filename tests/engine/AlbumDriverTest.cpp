@@ -257,7 +257,8 @@ TEST_F(AlbumDriverTest, ANextPageThatIsThePageItselfEndsTheAlbum) {
   for (const std::string& photo : album.photoAddresses[1]) {
     page += "<div class=\"photo_wrap\"><img src=\"" + photo + "\"></div>";
   }
-  m_site->PutPage(second, page + "<span class=\"next\"><a href=\"" + second + "\"></a></span></html>");
+  m_site->PutPage(second,
+                  page + "<span class=\"next\"><a href=\"" + second + "\"></a></span></html>");
   const auto lines = Describe(Download(album.Address()));
   EXPECT_NE(std::find(lines.begin(), lines.end(), "2024 相册页面重复, 停止翻页 | URL: " + second),
             lines.end());
