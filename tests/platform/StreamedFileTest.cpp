@@ -76,6 +76,8 @@ TEST(StreamedFileTest, GatheredBytesTheDiskRefusesFailTheCommitAndLeaveNothing) 
     }
     committed = file.Commit();
     EXPECT_EQ(file.Error(), EFBIG);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0)
+        << "the temporary file goes with the failed commit, not only with the object";
   }
   ::setrlimit(RLIMIT_FSIZE, &before);
   ::signal(SIGXFSZ, oldHandler);
