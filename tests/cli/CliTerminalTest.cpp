@@ -120,14 +120,16 @@ TEST_F(CliTerminalTest, TheStatusLineIsCutToTheTerminalsWidth) {
   const TerminalRun run = RunOnTerminal(Download(), m_home, "xterm", 30);
   EXPECT_EQ(run.status, 0) << run.screen;
   ASSERT_TRUE(HasStatusLine(run.screen));
-  // Every drawing of the line: what follows "\r\033[K" up to the next carriage return.
+  // Every drawing of the line: what follows "\r\033[K" up to the next carriage return, unless a
+  // line end follows it.
   size_t drawings = 0;
   for (size_t at = run.screen.find("\r\033[K"); at != std::string::npos;
        at = run.screen.find("\r\033[K", at + 1)) {
     const size_t start = at + 4;
-    const std::string drawn = run.screen.substr(start, run.screen.find('\r', start) - start);
-    if (drawn.empty()) {
-      continue;  // cleared before a line of the download information
+    const size_t end = run.screen.find('\r', start);
+    const std::string drawn = run.screen.substr(start, end - start);
+    if (drawn.empty() || run.screen.compare(end, 2, "\r\n") == 0) {
+      continue;  // cleared for a line of the download information, which is printed whole
     }
     ++drawings;
     // Columns: each CJK character is 3 bytes of UTF-8 and 2 columns, "·" and "…" 2 bytes and
