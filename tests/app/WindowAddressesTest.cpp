@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QUrl>
 #include <cstring>
+#include <filesystem>
 
 #include "app/AddressIntake.h"
 #include "app/InstanceLink.h"
@@ -92,6 +93,47 @@ TEST_F(WindowAddressesTest, ASecondFenkHandsItsAddressesToTheRunningWindowAndEnd
   EXPECT_TRUE(handed.isEmpty());
 }
 
+// The program as a user or a browser starts it: `fenk A` opens the window and downloads A; a
+// second `fenk B` while it runs hands B to that window and ends, and the window downloads B.
+TEST_F(WindowAddressesTest, FenkAddressDownloadsItAndASecondFenkAddsToTheRunningWindow) {
+  {
+    // The settings the program reads at its start: the local site through the proxy setting.
+    ProgramSettings settings;
+    CAlbumManager manager(settings);
+    manager.Load();
+    settings.StorageFolder = Utf8ToUtf16(m_storage);
+    settings.ProxyEnabled = true;
+    settings.SetProxyServer(m_server.Port(), 0x7F000001u);
+    ASSERT_TRUE(manager.Save());
+  }
+  const QStringList addresses = Addresses({1, 2});
+  const auto photos = [this](int kind) {
+    const std::string folder = AlbumFolder(m_site->AlbumOfKind(kind));
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      count += entry.path().extension() == ".jpg" ? 1 : 0;
+    }
+    return count;
+  };
+  QProcess first;
+  first.setProgram(QStringLiteral(FENK_PATH));
+  first.setArguments({addresses[0]});
+  first.start();
+  ASSERT_TRUE(first.waitForStarted());
+  EXPECT_TRUE(WaitUntil([&] { return photos(1) == 6; }, 30000)) << photos(1);
+
+  const Ended second = RunFenk({addresses[1]});
+  EXPECT_EQ(second.status, 0) << second.output.toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return photos(2) == 6; }, 30000)) << photos(2);
+  EXPECT_EQ(first.state(), QProcess::Running);  // one window all along
+  first.terminate();
+  if (!first.waitForFinished(5000)) {
+    first.kill();
+    first.waitForFinished();
+  }
+}
+
 TEST_F(WindowAddressesTest, ALinkDroppedOnTheWindowOrPastedIntoTheAlbumListIsDownloaded) {
   OpenWindow();
   const QStringList addresses = Addresses({1, 2, 4});
@@ -142,6 +184,7 @@ TEST_F(WindowAddressesTest,
   const QString path = CInstanceLink::DefaultSocketPath();
   {
     // The socket file of a window that was killed: bound once, nobody listening.
+    QFile::remove(path);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
