@@ -32,7 +32,7 @@ QString DisplayName() {
   return display.replace(kUnfit, QStringLiteral("_"));
 }
 
-// Only the user's own processes may hand the window addresses.
+// Only the user's own processes may hand the window addresses, and take them.
 bool PeerIsThisUser(const QLocalSocket& socket) {
   ucred peer{};
   socklen_t length = sizeof peer;
@@ -65,6 +65,11 @@ bool CInstanceLink::HandOver(const QStringList& addresses, int timeoutMs) {
   QLocalSocket socket;
   socket.connectToServer(m_strPath);
   if (!socket.waitForConnected(timeoutMs)) {
+    return false;
+  }
+  // Where the socket lies in the shared temporary folder, another user could listen there first
+  // to read the addresses: they go only to a window of this user.
+  if (!PeerIsThisUser(socket)) {
     return false;
   }
   QByteArray message(kGreeting);
