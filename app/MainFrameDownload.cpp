@@ -6,6 +6,7 @@
 #include <QTreeWidgetItem>
 
 #include "app/AddressInput.h"
+#include "app/AddressIntake.h"
 #include "app/Commands.h"
 #include "app/DesktopNotifier.h"
 #include "app/DownloadProgress.h"
@@ -262,8 +263,11 @@ void CMainFrame::OnDownloadOver() {
   m_wndAlbumView->EndDownloading();
   EnableDownloadControls(false);
   if (m_bQuitting) {
-    // The album stopped for the window to close has ended and is recorded: the close goes on.
+    // The album stopped for the window to close has ended and is recorded: the close goes on,
+    // and no address waiting starts.
     QTimer::singleShot(0, this, &QWidget::close);
+  } else if (m_pIntake != nullptr) {
+    m_pIntake->DownloadOver();
   }
 }
 
