@@ -216,9 +216,10 @@ void CMainFrame::NotifyAlbumEnded(const AlbumResult& result) {
     return;
   }
   // A wall or a page that failed is never said as done.
-  const QString summary = result.end == AlbumEnd::Stopped    ? QString::fromUtf16(u"相册下载已停止")
-                          : result.end == AlbumEnd::Complete ? QString::fromUtf16(u"相册下载完成")
-                                                             : QString::fromUtf16(u"相册下载未完成");
+  const QString summary = result.end == AlbumEnd::Stopped ? QString::fromUtf16(u"相册下载已停止")
+                          : result.end == AlbumEnd::Complete
+                              ? QString::fromUtf16(u"相册下载完成")
+                              : QString::fromUtf16(u"相册下载未完成");
   const QString title = result.title.empty() ? Shown(result.address) : Shown(result.title);
   const QString body = QString::fromUtf16(u"%1\n已保存 %2 张, 失败 %3 张")
                            .arg(title, QString::number(result.counts.saved + result.counts.kept),

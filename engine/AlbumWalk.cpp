@@ -64,9 +64,9 @@ AlbumEnd AlbumWalk::Run(std::u16string_view address) {
                               : m_bStopped ? AlbumEnd::Stopped
                                            : AlbumEnd::Complete;
       // Decided here once: the record, the end event and so every front end take this end.
-      const AlbumEnd end = SettledEnd(
-          walked, AlbumCounts{m_nFound, m_parser.SavedPhotoCount(), m_parser.KeptPhotoCount(),
-                              m_parser.FailedPhotoCount()});
+      const AlbumEnd end =
+          SettledEnd(walked, AlbumCounts{m_nFound, m_parser.SavedPhotoCount(),
+                                         m_parser.KeptPhotoCount(), m_parser.FailedPhotoCount()});
       EndRecord(end);
       return end;
     }

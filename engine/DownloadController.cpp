@@ -4,9 +4,9 @@
 #include "engine/AlbumAddress.h"
 #include "engine/AlbumRecord.h"
 #include "engine/Notifications.h"
-#include "platform/TextConvert.h"
 #include "engine/TagUrl.h"
 #include "platform/Overloaded.h"
+#include "platform/TextConvert.h"
 #include "platform/Trace.h"
 
 namespace fenk {

@@ -107,11 +107,11 @@ class DownloadController {
   // asked for has not yet ended.
   bool Busy();
   // Downloads `address`, as a user typed or pasted it: tidied (TidyAlbumAddress) and cut to 1023
-  // units; `address` of the result is the address downloaded. With `settings`. A storage folder that does not
-  // exist leaves the one of the download before, unless it is the catalogue's default storage
-  // folder of an installed program: that one is made. Photos the album's folder has whole already
-  // are not fetched again unless `settings` asks for every photo; an album whose title another
-  // catalogue album has for its name is named "title (ID)".
+  // units; `address` of the result is the address downloaded. With `settings`. A storage folder
+  // that does not exist leaves the one of the download before, unless it is the catalogue's default
+  // storage folder of an installed program: that one is made. Photos the album's folder has whole
+  // already are not fetched again unless `settings` asks for every photo; an album whose title
+  // another catalogue album has for its name is named "title (ID)".
   StartResult Start(std::u16string_view address, const DownloadSettings& settings);
   // Asks the worker to stop on a thread of its own: the photos in flight end, nothing new
   // starts, the album is recorded as far as it came. Nothing when no download runs.

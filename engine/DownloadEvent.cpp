@@ -36,9 +36,9 @@ void CutToCapacities(DownloadEvent& event) {
       event);
 }
 
-constexpr const char* kFailureWords[] = {"no_answer",    "http_status",   "too_large",
-                                        "html_page",    "empty_answer",  "cannot_write",
-                                        "symbolic_link", "untrusted_certificate", "blocked"};
+constexpr const char* kFailureWords[] = {"no_answer",     "http_status",           "too_large",
+                                         "html_page",     "empty_answer",          "cannot_write",
+                                         "symbolic_link", "untrusted_certificate", "blocked"};
 
 }  // namespace
 
@@ -47,7 +47,7 @@ AlbumEnd SettledEnd(AlbumEnd walked, const AlbumCounts& counts) {
     return walked;
   }
   return counts.failed > 0 || counts.saved + counts.kept < counts.found ? AlbumEnd::Incomplete
-                                                                       : AlbumEnd::Complete;
+                                                                        : AlbumEnd::Complete;
 }
 
 const char* AlbumEndWord(AlbumEnd end) {

@@ -158,8 +158,9 @@ QString CAlbumListView::AlbumToolTip(const AlbumHealth& health) {
   const int saved = health.photos - health.missing;
   switch (health.state) {
     case AlbumHealth::State::Unfinished:
-      return QString::fromUtf16(u"未完成: 已走过 %1 页, 找到 %2 张图片, 已保存 %3 张, 缺 %4 张; "
-                                u"后面的页面未能打开")
+      return QString::fromUtf16(
+                 u"未完成: 已走过 %1 页, 找到 %2 张图片, 已保存 %3 张, 缺 %4 张; "
+                 u"后面的页面未能打开")
           .arg(health.pages)
           .arg(health.photos)
           .arg(saved)
@@ -167,9 +168,10 @@ QString CAlbumListView::AlbumToolTip(const AlbumHealth& health) {
     default:
       break;
   }
-  const QString state = health.state == AlbumHealth::State::Stopped      ? QString::fromUtf16(u"已停止")
-                        : health.state == AlbumHealth::State::Incomplete ? QString::fromUtf16(u"不完整")
-                                                                        : QString::fromUtf16(u"完整");
+  const QString state = health.state == AlbumHealth::State::Stopped ? QString::fromUtf16(u"已停止")
+                        : health.state == AlbumHealth::State::Incomplete
+                            ? QString::fromUtf16(u"不完整")
+                            : QString::fromUtf16(u"完整");
   return QString::fromUtf16(u"%1: 共 %2 张图片, 已保存 %3 张, 缺 %4 张")
       .arg(state)
       .arg(health.photos)

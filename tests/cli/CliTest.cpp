@@ -133,7 +133,9 @@ TEST_F(CliTest, AnAddressWithBlanksAndNoSchemeIsTidied) {
   const std::string bare = album.Address().substr(std::string("http://").size());
   const CliRun json = Download(" " + bare, {"--json"});
   ASSERT_FALSE(json.lines.empty());
-  const nlohmann::json whole = nlohmann::json::parse(json.lines.back());
+  ASSERT_GE(json.lines.size(), 2u);
+  const nlohmann::json whole = nlohmann::json::parse(json.lines.end()[-2]);
+  EXPECT_EQ(whole["type"], "album");
   EXPECT_EQ(whole["address"], "https://" + bare);
   for (const std::string& line : json.lines) {
     EXPECT_EQ(line.find("\"address\":\" "), std::string::npos) << line;
@@ -479,7 +481,7 @@ TEST_F(CliTest, JsonPrintsEveryEventWithCountsThatMatchTheFilesOnDisk) {
                                    {"saved", 5},
                                    {"kept", 0},
                                    {"failed", 1},
-                                   {"end", "complete"}}));
+                                   {"end", "incomplete"}}));
   const nlohmann::json& albumEnd = events.end()[-2];
   EXPECT_EQ(albumEnd["type"], "album");
   EXPECT_EQ(albumEnd["address"], album.Address());
@@ -491,7 +493,7 @@ TEST_F(CliTest, JsonPrintsEveryEventWithCountsThatMatchTheFilesOnDisk) {
   EXPECT_EQ(albumEnd["saved"], files);
   EXPECT_EQ(albumEnd["failed"], 1);
   EXPECT_EQ(albumEnd["recorded"], true);
-  EXPECT_EQ(albumEnd["end"], "complete");
+  EXPECT_EQ(albumEnd["end"], "incomplete");  // every page walked, a photo not had
   EXPECT_EQ(albumEnd["complete"], false);
   EXPECT_EQ(events.back()["type"], "stopped");
 }
@@ -512,6 +514,7 @@ TEST_F(CliTest, JsonOfAnInvalidAddressAndOfAFailedPage) {
   EXPECT_EQ(nlohmann::json::parse(refused.lines[0]),
             (nlohmann::json{{"type", "page_failed"},
                             {"address", m_site->AlbumOfKind(1).Address()},
+                            {"reason", "no_answer"},
                             {"status", nullptr},
                             {"too_large", false}}));
 }

@@ -130,9 +130,9 @@ TEST_F(CliTodaysSiteTest, TheSecurityCheckFailsTheRunAndANewStartGoesOn) {
   EXPECT_EQ(HealthOf(*record).state, AlbumHealth::State::Unfinished);
   const CliRun json = Download(album.Address(), {"--json"});
   EXPECT_EQ(json.status, 1);
-  ASSERT_GE(json.lines.size(), 2u);
-  const nlohmann::json ended = nlohmann::json::parse(json.lines.end()[-2]);
-  const nlohmann::json whole = nlohmann::json::parse(json.lines.back());
+  ASSERT_GE(json.lines.size(), 3u);
+  const nlohmann::json ended = nlohmann::json::parse(json.lines.end()[-3]);
+  const nlohmann::json whole = nlohmann::json::parse(json.lines.end()[-2]);
   EXPECT_EQ(ended["type"], "album_ended");
   EXPECT_EQ(ended["end"], "blocked");
   EXPECT_EQ(whole["type"], "album");

@@ -220,8 +220,7 @@ TEST_F(DownloadControllerTest, AlbumsWithUnusableTitlesAreAllListedInEitherOrder
       EXPECT_TRUE(result.recorded);
       EXPECT_EQ(result.end, AlbumEnd::Complete);
     }
-    const std::string renamed =
-        "No Title (" + Utf16ToUtf8(AlbumId(W(second.Address()))) + ")";
+    const std::string renamed = "No Title (" + Utf16ToUtf8(AlbumId(W(second.Address()))) + ")";
     ProgramSettings again;
     CAlbumManager stored(again);  // as the next start of the program reads it
     stored.Load();
@@ -242,7 +241,8 @@ TEST_F(DownloadControllerTest, AlbumsWithUnusableTitlesAreAllListedInEitherOrder
 // Both front ends hand the controller the text as typed: it is tidied once, here.
 TEST_F(DownloadControllerTest, TheTextTypedIsTidiedIntoTheAddressDownloaded) {
   const SiteAlbum& album = m_site->AlbumOfKind(1);
-  EXPECT_EQ(m_controller.Start(u" \t\u3000", Settings()), DownloadController::StartResult::NoAddress);
+  EXPECT_EQ(m_controller.Start(u" \t\u3000", Settings()),
+            DownloadController::StartResult::NoAddress);
   EXPECT_EQ(m_controller.Start(u"http://", Settings()), DownloadController::StartResult::NoAddress);
   EXPECT_EQ(m_controller.GetState(), State::Idle);
   EXPECT_FALSE(m_controller.Busy());
@@ -265,7 +265,8 @@ TEST_F(DownloadControllerTest, AnInvalidAddressRecordsNothing) {
   EXPECT_EQ(result.end, AlbumEnd::Failed);
   // The line names the address, so the user sees what was taken for an album.
   ASSERT_EQ(m_observer.Lines().size(), 2u);
-  EXPECT_EQ(m_observer.Lines()[0], "检测到无效的相册地址(URL). | URL: http://www.example.com/photos/1/");
+  EXPECT_EQ(m_observer.Lines()[0],
+            "检测到无效的相册地址(URL). | URL: http://www.example.com/photos/1/");
   EXPECT_TRUE(m_catalogue.Albums().empty());
 }
 

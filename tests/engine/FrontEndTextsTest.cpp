@@ -115,10 +115,14 @@ TEST(FrontEndTextsTest, AnAlbumsEndIsSettledOnceAndSpelledOneWay) {
     EXPECT_STREQ(AlbumEndWord(c.end), c.word);
   }
   const std::pair<FailureKind, const char*> words[] = {
-      {FailureKind::NoAnswer, "no_answer"},         {FailureKind::HttpStatus, "http_status"},
-      {FailureKind::TooLarge, "too_large"},         {FailureKind::HtmlPage, "html_page"},
-      {FailureKind::EmptyAnswer, "empty_answer"},   {FailureKind::CannotWrite, "cannot_write"},
-      {FailureKind::SymbolicLink, "symbolic_link"}, {FailureKind::Untrusted, "untrusted_certificate"},
+      {FailureKind::NoAnswer, "no_answer"},
+      {FailureKind::HttpStatus, "http_status"},
+      {FailureKind::TooLarge, "too_large"},
+      {FailureKind::HtmlPage, "html_page"},
+      {FailureKind::EmptyAnswer, "empty_answer"},
+      {FailureKind::CannotWrite, "cannot_write"},
+      {FailureKind::SymbolicLink, "symbolic_link"},
+      {FailureKind::Untrusted, "untrusted_certificate"},
       {FailureKind::Blocked, "blocked"},
   };
   for (const auto& [kind, word] : words) {

@@ -54,9 +54,15 @@ TEST(PathSafetyTest, AlbumNamesAreTitlesWithoutBlanksAroundThemOrNoTitle) {
     std::u16string title;
     std::u16string name;
   } cases[] = {
-      {u"旅行", u"旅行"},          {u"", u"No Title"},         {u".", u"No Title"},
-      {u"..", u"No Title"},        {u" \n\t ", u"No Title"},   {u" 旅行\n", u"旅行"},
-      {u"\u3000旅 行\u3000", u"旅 行"}, {u" .. ", u"No Title"}, {u"...", u"..."},
+      {u"旅行", u"旅行"},
+      {u"", u"No Title"},
+      {u".", u"No Title"},
+      {u"..", u"No Title"},
+      {u" \n\t ", u"No Title"},
+      {u" 旅行\n", u"旅行"},
+      {u"\u3000旅 行\u3000", u"旅 行"},
+      {u" .. ", u"No Title"},
+      {u"...", u"..."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(AlbumTitleName(c.title), c.name) << Utf16ToUtf8(c.title);
@@ -66,8 +72,7 @@ TEST(PathSafetyTest, AlbumNamesAreTitlesWithoutBlanksAroundThemOrNoTitle) {
 // One name for a photo's file, cut the same way wherever it is asked for: to 255 bytes, and so
 // that the folder, "/" and the name fit the 1023 units of a path.
 TEST(PathSafetyTest, PhotoFileNamesAreTheAddressesLastSegmentCutToFit) {
-  EXPECT_EQ(PhotoFileName(u"/s/a", "http://img3.douban.com/view/photo/l/public/p1.jpg"),
-            u"p1.jpg");
+  EXPECT_EQ(PhotoFileName(u"/s/a", "http://img3.douban.com/view/photo/l/public/p1.jpg"), u"p1.jpg");
   const std::string longName = std::string(300, 'n') + ".jpg";
   EXPECT_EQ(PhotoFileName(u"/s/a", "http://h/" + longName), std::u16string(255, u'n'));
   // 100 three-byte characters: 85 fit.
