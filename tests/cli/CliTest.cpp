@@ -146,6 +146,40 @@ TEST_F(CliTest, AnAddressWithBlanksAndNoSchemeIsTidied) {
   EXPECT_NE(empty.errors.find("请输入相册地址."), std::string::npos) << empty.errors;
 }
 
+// Several addresses are downloaded in turn; the exit status is 1 when any of them failed,
+// wherever it stands, and every album after a failed one is still downloaded.
+TEST_F(CliTest, SeveralAddressesAreAllTriedAndAnyFailureIsTheExitStatus) {
+  const std::string invalid = "http://www.example.com/photos/1/";
+  const SiteAlbum& first = m_site->AlbumOfKind(1);
+  const SiteAlbum& second = m_site->AlbumOfKind(2);
+  const struct {
+    std::vector<std::string> addresses;
+    int status;
+  } cases[] = {
+      {{invalid, first.Address()}, 1},
+      {{first.Address(), invalid}, 1},
+      {{first.Address(), second.Address()}, 0},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(m_storage + "/" + first.title.value_or("No Title"));
+    fs::remove_all(m_storage + "/" + second.title.value_or("No Title"));
+    std::vector<std::string> arguments{"-q", "-d", m_storage, "--proxy", m_server.ProxyText()};
+    arguments.insert(arguments.end(), c.addresses.begin(), c.addresses.end());
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.status, c.status) << c.addresses[0] << " " << c.addresses[1] << run.errors;
+    for (const std::string& address : c.addresses) {
+      const SiteAlbum* album = address == first.Address()    ? &first
+                               : address == second.Address() ? &second
+                                                             : nullptr;
+      if (album != nullptr) {
+        EXPECT_EQ(PhotoFiles(m_storage + "/" + album->title.value_or("No Title")).size(),
+                  album->PhotoCount())
+            << address;
+      }
+    }
+  }
+}
+
 TEST_F(CliTest, AProxyThatNeedsCredentialsGetsThePasswordFromTheEnvironmentOnly) {
   m_server.RequireProxyCredentials("alice", "s3cret");
   const SiteAlbum& album = m_site->AlbumOfKind(1);

@@ -34,6 +34,12 @@ TEST_F(AlbumFaultTest, ErrorPagesEndTheAlbumWithALineOfTheirOwn) {
                                            ") | URL: " + album.pageAddresses[1]);
     EXPECT_EQ(lines[lines.size() - 2], Finish(4));  // the first page's photos stay
     EXPECT_EQ(m_target->Count(WMU_PAGE_DONE), 1u);
+    // Every photo the record knows is saved, yet the album is not whole: the list says so.
+    const std::optional<AlbumRecord> record = LoadAlbumRecord(m_storage + "/" + *album.title);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->runs.back().end, RunRecord::End::Failed);
+    EXPECT_EQ(record->Missing(), 0);
+    EXPECT_EQ(HealthOf(*record).state, AlbumHealth::State::Partial);
   }
 }
 
