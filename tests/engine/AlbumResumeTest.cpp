@@ -122,7 +122,8 @@ TEST_F(AlbumResumeTest, ALinkToARealImageWhereAPhotoWasIsNotKept) {
   const auto failed = EventsOf<events::PhotoFailed>(second);
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_EQ(failed[0].address, W(Album().photoAddresses[1][1]));
-  EXPECT_EQ(failed[0].reason, u"同名的符号链接");
+  EXPECT_EQ(failed[0].kind, FailureKind::SymbolicLink);
+  EXPECT_EQ(EventTexts(failed[0]).back(), u"图片下载失败 (同名的符号链接) | " + failed[0].address);
   EXPECT_TRUE(fs::is_symlink(PhotoFile(1, 1)));
   EXPECT_EQ(test::ReadFile(outside), image);
   const std::optional<AlbumRecord> record = LoadAlbumRecord(Folder());
