@@ -35,7 +35,9 @@ std::u16string PageFailureLine(const events::PageFailed& e) {
       what = u"页面过大";
       break;
     case FailureKind::HttpStatus:
-      what = u"页面请求失败 (HTTP " + Number(e.status) + u")";
+      // Only a proxy answers 407, over http as to the tunnel of an https address.
+      what = e.status == 407 ? u"代理服务器拒绝了用户名或密码 (HTTP 407)"
+                             : u"页面请求失败 (HTTP " + Number(e.status) + u")";
       break;
     default:
       what = u"发送 HTTP 请求失败,请检查网络及代理服务器设置";
