@@ -1,21 +1,15 @@
 #include "app/AddressInput.h"
 
-#include <QStringList>
+#include "engine/AlbumAddress.h"
 
 namespace fenk {
 
 std::optional<QString> TidyAlbumAddress(const QString& typed) {
-  // trimmed() takes every kind of blank, also the ideographic space of a Chinese input method.
-  QString address = typed.trimmed();
-  const qsizetype scheme = address.indexOf(QLatin1String("://"));
-  if (scheme < 0) {
-    address.prepend(QLatin1String("https://"));
-  }
-  const qsizetype rest = address.indexOf(QLatin1String("://")) + 3;
-  if (address.mid(rest).trimmed().isEmpty()) {
+  const std::optional<std::u16string> tidy = fenk::TidyAlbumAddress(typed.toStdU16String());
+  if (!tidy) {
     return std::nullopt;
   }
-  return address;
+  return QString::fromStdU16String(*tidy);
 }
 
 }  // namespace fenk

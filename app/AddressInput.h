@@ -1,6 +1,6 @@
-// What the address box holds, made into the address a download starts with: the way users
-// paste addresses (blanks and line ends around them, no scheme, the box's own "http://" left
-// alone) must not reach the network as a request that cannot succeed.
+// What the address box holds, made into the address a download starts with. The tidying is the
+// engine's (engine/AlbumAddress), the same for both front ends; the window uses it to show the
+// address that is downloaded and to ask about an address it knows.
 #pragma once
 
 #include <QString>
@@ -9,11 +9,9 @@
 namespace fenk {
 
 // Said in the information pane when the box holds no address.
-inline constexpr char16_t kEnterAddressLine[] = u"请输入相册地址.";
+inline constexpr char16_t kEnterAddressLine[] = u"请输入相册地址.";  // as EnterAddressLine()
 
-// The address to download: `typed` without the blanks around it, with "https://" before an
-// address that names no scheme (the site is served over https). Nullopt when nothing but a
-// scheme (or nothing at all) is left.
+// The address to download, as TidyAlbumAddress of the engine makes it.
 std::optional<QString> TidyAlbumAddress(const QString& typed);
 
 }  // namespace fenk

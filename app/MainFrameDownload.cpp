@@ -220,9 +220,11 @@ void CMainFrame::NotifyAlbumEnded(const AlbumResult& result) {
   if (isActiveWindow() || result.invalidAddress) {
     return;
   }
+  // A wall or a page that failed is never said as done.
   const QString summary = result.end == AlbumEnd::Stopped ? QString::fromUtf16(u"相册下载已停止")
-                          : result.end == AlbumEnd::Failed ? QString::fromUtf16(u"相册下载未完成")
-                                                           : QString::fromUtf16(u"相册下载完成");
+                          : result.end == AlbumEnd::Complete
+                              ? QString::fromUtf16(u"相册下载完成")
+                              : QString::fromUtf16(u"相册下载未完成");
   const QString title = result.title.empty() ? Shown(result.address) : Shown(result.title);
   const QString body = QString::fromUtf16(u"%1\n已保存 %2 张, 失败 %3 张")
                            .arg(title, QString::number(result.counts.saved + result.counts.kept),
@@ -240,8 +242,8 @@ void CMainFrame::OnAlbumEnded(const AlbumResult& result) {
   m_strDownloadFolder.clear();
   if (result.saveFailure) {
     // The album is on disk but not in the catalogue file: the user must know.
-    const QString text = QString::fromUtf16(u"相册目录保存失败: %1 (%2)")
-                             .arg(Q(result.saveFailure->file), Q(result.saveFailure->reason));
+    const QString text =
+        Q(CatalogueSaveFailureLine(result.saveFailure->file, result.saveFailure->reason));
     if (m_fnWarn) {
       m_fnWarn(this, QLatin1String(kAppName), text);
     } else {

@@ -91,6 +91,10 @@ bool CliDownloader::DownloadAlbum(const std::string& address) {
   DownloadSettings settings = Settings();
   const DownloadController::StartResult started = m_controller.Start(AnsiToWide(address), settings);
   WipeText(settings.proxyPassword);  // the worker has its own copy
+  if (started == DownloadController::StartResult::NoAddress) {
+    m_reporter.Error(Utf16ToUtf8(EnterAddressLine()));
+    return false;
+  }
   if (started != DownloadController::StartResult::Started) {
     m_reporter.Error("cannot start the download thread");
     return false;
@@ -137,8 +141,8 @@ void CliDownloader::OnAlbumEnded(const AlbumResult& result) {
   m_result = result;
   if (result.saveFailure) {
     m_bSaveFailed = true;
-    m_reporter.Warning(Utf16ToUtf8(u"相册目录保存失败: " + result.saveFailure->file + u" (" +
-                                   result.saveFailure->reason + u")"));
+    m_reporter.Warning(Utf16ToUtf8(
+        CatalogueSaveFailureLine(result.saveFailure->file, result.saveFailure->reason)));
   }
   if (m_options.json) {
     m_reporter.Json(JsonLine(AlbumJson(result, Worker().Parser().StorageFolder())));

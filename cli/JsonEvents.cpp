@@ -39,20 +39,6 @@ json Counts(const char* type, const AlbumCounts& counts) {
           {"failed", counts.failed}};
 }
 
-const char* EndName(AlbumEnd end) {
-  switch (end) {
-    case AlbumEnd::Complete:
-      return "complete";
-    case AlbumEnd::Stopped:
-      return "stopped";
-    case AlbumEnd::Blocked:
-      return "blocked";
-    case AlbumEnd::Failed:
-      break;
-  }
-  return "failed";
-}
-
 }  // namespace
 
 json EventJson(const DownloadEvent& event, std::u16string_view storage) {
@@ -64,13 +50,14 @@ json EventJson(const DownloadEvent& event, std::u16string_view storage) {
           [](const events::PageFailed& e) -> json {
             json failed = {{"type", "page_failed"},
                            {"address", U8(e.address)},
+                           {"reason", FailureWord(e.kind)},
                            {"status", Status(e.status)},
-                           {"too_large", e.tooLarge}};
-            // Only when set: readers of the older form see no change.
-            if (e.blocked) {
+                           {"too_large", e.kind == FailureKind::TooLarge}};
+            // The older form's flags, only when set: its readers see no change.
+            if (e.kind == FailureKind::Blocked) {
               failed["blocked"] = true;
             }
-            if (e.untrusted) {
+            if (e.kind == FailureKind::Untrusted) {
               failed["untrusted"] = true;
             }
             return failed;
@@ -101,12 +88,13 @@ json EventJson(const DownloadEvent& event, std::u16string_view storage) {
           [storage](const events::FolderFailed& e) -> json {
             return {{"type", "folder_failed"},
                     {"folder", Relative(e.folder, storage)},
-                    {"reason", U8(e.reason)}};
+                    {"reason", FailureWord(e.kind)},
+                    {"error", U8(e.error)}};
           },
           [](const events::PhotoFailed& e) -> json {
             return {{"type", "photo_failed"},
                     {"address", U8(e.address)},
-                    {"reason", U8(e.reason)},
+                    {"reason", FailureWord(e.kind)},
                     {"status", Status(e.status)}};
           },
           [](const events::PhotoSkipped& e) -> json {
@@ -126,7 +114,7 @@ json EventJson(const DownloadEvent& event, std::u16string_view storage) {
           },
           [](const events::AlbumEnded& e) {
             json ended = Counts("album_ended", e.counts);
-            ended["end"] = EndName(e.end);
+            ended["end"] = AlbumEndWord(e.end);
             return ended;
           },
           [](const events::Stopped& e) { return Counts("stopped", e.counts); },
@@ -145,7 +133,7 @@ json AlbumJson(const AlbumResult& result, std::u16string_view storage) {
   album["folder"] = Relative(result.folder, storage);
   album["storage"] = U8(storage);
   album["pages"] = std::move(pages);
-  album["end"] = EndName(result.end);
+  album["end"] = AlbumEndWord(result.end);
   album["complete"] = result.Complete();
   album["recorded"] = result.recorded;
   return album;

@@ -17,7 +17,8 @@ constexpr int kRecordVersion = 1;
 
 // Names of the states as the file spells them; the enums' order.
 constexpr const char* kPhotoStates[] = {"pending", "saved", "failed", "skipped"};
-constexpr const char* kRunEnds[] = {"running", "complete", "stopped", "failed", "blocked"};
+constexpr const char* kRunEnds[] = {"running", "complete", "stopped",
+                                    "failed",  "blocked",  "incomplete"};
 
 template <typename Enum, size_t N>
 Enum FromName(const std::string& name, const char* const (&names)[N], Enum fallback) {
@@ -55,17 +56,42 @@ AlbumHealth HealthOf(const AlbumRecord& record) {
   AlbumHealth health;
   health.photos = static_cast<int32_t>(record.photos.size());
   health.missing = record.Missing();
+  health.pages = static_cast<int32_t>(record.pages.size());
   const RunRecord::End last =
       record.runs.empty() ? RunRecord::End::Running : record.runs.back().end;
-  if (last == RunRecord::End::Stopped || last == RunRecord::End::Running ||
-      last == RunRecord::End::Blocked) {
-    health.state = AlbumHealth::State::Stopped;
-  } else if (health.missing > 0 || last == RunRecord::End::Failed) {
-    health.state = AlbumHealth::State::Partial;
-  } else {
-    health.state = AlbumHealth::State::Complete;
+  switch (last) {
+    case RunRecord::End::Running:  // never ended: the program was killed mid-album
+    case RunRecord::End::Stopped:
+      health.state = AlbumHealth::State::Stopped;
+      break;
+    case RunRecord::End::Failed:
+    case RunRecord::End::Blocked:
+      health.state = AlbumHealth::State::Unfinished;
+      break;
+    case RunRecord::End::Complete:
+    case RunRecord::End::Incomplete:
+      // A record written before "incomplete" says "complete" with photos missing.
+      health.state =
+          health.missing > 0 ? AlbumHealth::State::Incomplete : AlbumHealth::State::Complete;
+      break;
   }
   return health;
+}
+
+RunRecord::End RunEndOf(AlbumEnd end) {
+  switch (end) {
+    case AlbumEnd::Complete:
+      return RunRecord::End::Complete;
+    case AlbumEnd::Stopped:
+      return RunRecord::End::Stopped;
+    case AlbumEnd::Blocked:
+      return RunRecord::End::Blocked;
+    case AlbumEnd::Incomplete:
+      return RunRecord::End::Incomplete;
+    case AlbumEnd::Failed:
+      break;
+  }
+  return RunRecord::End::Failed;
 }
 
 std::string AlbumRecordJson(const AlbumRecord& record) {
@@ -79,9 +105,15 @@ std::string AlbumRecordJson(const AlbumRecord& record) {
       if (!photo.variant.empty()) {
         entry["variant"] = photo.variant;
       }
+      if (!photo.fetched.empty()) {
+        entry["fetched"] = photo.fetched;
+      }
     }
     if (!photo.reason.empty()) {
       entry["reason"] = photo.reason;
+    }
+    if (photo.status != 0) {
+      entry["status"] = photo.status;
     }
     photos.push_back(std::move(entry));
   }
@@ -125,6 +157,8 @@ std::optional<AlbumRecord> ParseAlbumRecord(std::string_view text) {
         photo.reason = entry.value("reason", "");
         photo.size = entry.value("size", uint64_t{0});
         photo.variant = entry.value("variant", "");
+        photo.fetched = entry.value("fetched", "");
+        photo.status = entry.value("status", 0L);
         record.photos.push_back(std::move(photo));
       }
     }

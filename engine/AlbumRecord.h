@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/DownloadEvent.h"
+
 namespace fenk {
 
 inline constexpr char kAlbumRecordName[] = ".fenk-album.json";
@@ -20,17 +22,23 @@ struct PhotoRecord {
   std::string address;
   std::string file;  // the file name in the album folder
   State state = State::Pending;
-  std::string reason;  // why it failed
-  uint64_t size = 0;   // bytes of the saved file
+  // Why it failed, as a word of FailureWord ("http_status" with `status`); a record written
+  // before the words may hold a line of text here.
+  std::string reason;
+  uint64_t size = 0;  // bytes of the saved file
   // The image hosts' size the saved file is ("l", "raw"); empty: the address as the page gave it.
   std::string variant;
+  // The address the saved file came from, when it is not `address` (a larger size was asked for).
+  std::string fetched;
+  long status = 0;  // the last answer's status when it failed; 0 without one
 
   friend bool operator==(const PhotoRecord&, const PhotoRecord&) = default;
 };
 
 struct RunRecord {
   // Blocked: the site's security check or login page ended it; a new start goes on.
-  enum class End { Running, Complete, Stopped, Failed, Blocked };
+  // Incomplete: every page walked, some photos not had.
+  enum class End { Running, Complete, Stopped, Failed, Blocked, Incomplete };
   std::string started;  // UTC, ISO 8601
   End end = End::Running;
   int32_t saved = 0;
@@ -57,19 +65,25 @@ struct AlbumRecord {
   int32_t Missing() const;
 };
 
-// What an album's record says of it, for the album list.
+// What an album's record says of it, for the album list: how its last run ended, said as the
+// end line and `--json` say it.
 struct AlbumHealth {
   enum class State {
-    Unknown,   // no record: an album from before records were kept
-    Complete,  // its last run walked every page and every photo is saved
-    Partial,   // photos are missing or failed
-    Stopped,   // its last run was stopped (or never ended: the program was killed)
+    Unknown,     // no record: an album from before records were kept
+    Complete,    // its last run walked every page and every photo is saved
+    Incomplete,  // every page walked; photos are missing or failed
+    Stopped,     // its last run was stopped (or never ended: the program was killed)
+    Unfinished,  // its last run was cut short by a page that could not be had or the site's wall
   };
   State state = State::Unknown;
-  int32_t photos = 0;
-  int32_t missing = 0;
+  int32_t photos = 0;   // photos known: those of the pages walked
+  int32_t missing = 0;  // of them, not saved
+  int32_t pages = 0;    // pages walked
 };
 AlbumHealth HealthOf(const AlbumRecord& record);
+
+// The run end the record keeps for an album's end, and back.
+RunRecord::End RunEndOf(AlbumEnd end);
 
 // The record in `folder`; nullopt when there is none or it cannot be read.
 std::optional<AlbumRecord> LoadAlbumRecord(const std::string& folder);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/Notifications.h"
+#include "engine/PathSafety.h"
 #include "engine/TransferThreads.h"
 #include "http/ConnectionPool.h"
 #include "http/WinHttpClient.h"
@@ -58,10 +59,14 @@ AlbumEnd AlbumWalk::Run(std::u16string_view address) {
       m_nHolds = 0;
     }
     if (Finished()) {
-      const AlbumEnd end = m_bBlocked   ? AlbumEnd::Blocked
-                           : m_bFailed  ? AlbumEnd::Failed
-                           : m_bStopped ? AlbumEnd::Stopped
-                                        : AlbumEnd::Complete;
+      const AlbumEnd walked = m_bBlocked   ? AlbumEnd::Blocked
+                              : m_bFailed  ? AlbumEnd::Failed
+                              : m_bStopped ? AlbumEnd::Stopped
+                                           : AlbumEnd::Complete;
+      // Decided here once: the record, the end event and so every front end take this end.
+      const AlbumEnd end =
+          SettledEnd(walked, AlbumCounts{m_nFound, m_parser.SavedPhotoCount(),
+                                         m_parser.KeptPhotoCount(), m_parser.FailedPhotoCount()});
       EndRecord(end);
       return end;
     }
@@ -205,8 +210,12 @@ bool AlbumWalk::Advance() {
       }
       // Photos queued ahead that a stop kept from going out count as never started, as in a
       // walk that starts each only when a transfer is free.
-      if (page.photos.size() > page.unsent && m_fnPageCounted) {
-        m_fnPageCounted(static_cast<int>(page.photos.size() - page.unsent));
+      if (page.photos.size() > page.unsent) {
+        const auto counted = static_cast<int32_t>(page.photos.size() - page.unsent);
+        m_nFound += counted;
+        if (m_fnPageCounted) {
+          m_fnPageCounted(counted);
+        }
       }
       changed = true;
     }
@@ -320,7 +329,8 @@ void AlbumWalk::RecordPage(Page& page) {
   for (const Photo& photo : page.photos) {
     PhotoRecord entry;
     entry.address = photo.address;
-    entry.file = photo.address.substr(photo.address.rfind('/') + 1);
+    // Named as the walk writes it, also when the name had to be cut.
+    entry.file = Utf16ToUtf8(PhotoFileName(page.folder, photo.address));
     m_record.photos.push_back(std::move(entry));
   }
   SaveRecord();
@@ -334,15 +344,21 @@ void AlbumWalk::RecordPhoto(const Page& page, const Photo& photo) {
       m_record.photos[page.recordFirst + static_cast<size_t>(&photo - page.photos.data())];
   const PhotoOutcome& outcome = photo.last;
   entry.reason.clear();
+  entry.status = 0;
   entry.size = 0;
   entry.variant.clear();
-  if (!outcome.failure.empty()) {
+  entry.fetched.clear();
+  if (outcome.failure) {
     entry.state = PhotoRecord::State::Failed;
-    entry.reason = Utf16ToUtf8(outcome.failure);
+    entry.reason = FailureWord(*outcome.failure);
+    entry.status = outcome.status;
   } else if (!outcome.file.empty()) {
     entry.state = PhotoRecord::State::Saved;
     entry.size = outcome.bytes;
     entry.variant = outcome.size;
+    if (outcome.fetched != entry.address) {
+      entry.fetched = outcome.fetched;
+    }
     if (const auto before = m_savedVariants.find(entry.address);
         outcome.kept && before != m_savedVariants.end()) {
       entry.variant = before->second;  // kept from an earlier run: the size it was saved in
@@ -366,10 +382,7 @@ void AlbumWalk::EndRecord(AlbumEnd end) {
     return;
   }
   RunRecord& run = m_record.runs.back();
-  run.end = end == AlbumEnd::Complete  ? RunRecord::End::Complete
-            : end == AlbumEnd::Stopped ? RunRecord::End::Stopped
-            : end == AlbumEnd::Blocked ? RunRecord::End::Blocked
-                                       : RunRecord::End::Failed;
+  run.end = RunEndOf(end);
   run.saved = m_parser.SavedPhotoCount();
   run.kept = m_parser.KeptPhotoCount();
   run.failed = m_parser.FailedPhotoCount();
@@ -550,7 +563,7 @@ void AlbumWalk::StartPhoto(TransferThreads& threads, Page& page, size_t index) {
           ended.outcome = m_parser.FetchPhoto(client, address, folder);
         } catch (const std::exception&) {
           ended.outcome = PhotoOutcome{};
-          ended.outcome.failure = u"请求失败";
+          ended.outcome.failure = FailureKind::NoAnswer;
         }
         if (ClassifyAnswer(ended.outcome.status) != AnswerKind::Ordinary) {
           // The server asks for patience: nothing queued goes out until the walk has taken in

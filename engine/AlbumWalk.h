@@ -162,6 +162,7 @@ class AlbumWalk {
   bool m_bScanStarted = true;  // every photo of that page has been started
   bool m_bEnded = false;       // no further page will be entered
   bool m_bStopped = false;
+  int32_t m_nFound = 0;  // photo entries of the pages done, as the end event counts them
   int m_nBusy = 0;       // transfers in flight
   int m_nPagesBusy = 0;  // of them, page requests (one at most: each page names the next)
   TransferWindow m_window;

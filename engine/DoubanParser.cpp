@@ -230,31 +230,35 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
       entry.head.push_back(MakeEventNotification(events::InvalidAddress{page.address}));
       return entry;
     case PageFetch::State::Failed:
-      entry.head.push_back(MakeEventNotification(events::PageFailed{page.address, 0}));
+      entry.head.push_back(
+          MakeEventNotification(events::PageFailed{page.address, FailureKind::NoAnswer, 0}));
       return entry;
     case PageFetch::State::ErrorPage:
-      entry.head.push_back(MakeEventNotification(events::PageFailed{page.address, page.status}));
+      entry.head.push_back(MakeEventNotification(
+          events::PageFailed{page.address, FailureKind::HttpStatus, page.status}));
       return entry;
     case PageFetch::State::Untrusted:
       entry.head.push_back(
-          MakeEventNotification(events::PageFailed{page.address, 0, false, false, true}));
+          MakeEventNotification(events::PageFailed{page.address, FailureKind::Untrusted, 0}));
       return entry;
     case PageFetch::State::Blocked:
-      entry.head.push_back(
-          MakeEventNotification(events::PageFailed{page.address, page.status, false, true}));
+      entry.head.push_back(MakeEventNotification(
+          events::PageFailed{page.address, FailureKind::Blocked, page.status}));
       return entry;
     case PageFetch::State::TooLarge:
-      entry.head.push_back(
-          MakeEventNotification(events::PageFailed{page.address, page.status, true}));
+      entry.head.push_back(MakeEventNotification(
+          events::PageFailed{page.address, FailureKind::TooLarge, page.status}));
       return entry;
     case PageFetch::State::Fetched:
       break;
     default:
       return entry;
   }
-  std::u16string title = u"No Title";
-  if (std::optional<std::u16string> found = ExtractTitle(page.text)) {
-    title = *found;
+  // A title that names no usable folder (none, empty, too long for the page's title, "." or
+  // "..") is "No Title", as the album's name and its folder's.
+  const std::optional<std::u16string> found = ExtractTitle(page.text);
+  const std::u16string title = AlbumTitleName(found.value_or(u""));
+  if (found) {
     entry.head.push_back(MakeEventNotification(events::AlbumTitle{title}));
   }
   // Listed before the folder is said, so that the folder's event can tell the page's count.
@@ -348,7 +352,8 @@ bool CqDoubanParser::CreateAlbumFolder(std::u16string_view name, int32_t pagePho
   if (error != 0) {
     // Said before any photo is asked for: none of them could be kept.
     lines.push_back(MakeEventNotification(events::FolderFailed{
-        path, Utf8ToUtf16(std::error_code(error, std::generic_category()).message())}));
+        path, error == ELOOP ? FailureKind::SymbolicLink : FailureKind::CannotWrite,
+        Utf8ToUtf16(std::error_code(error, std::generic_category()).message())}));
     return false;
   }
   lines.push_back(
@@ -360,7 +365,8 @@ bool CqDoubanParser::CreateAlbumFolder(std::u16string_view name, int32_t pagePho
 bool CqDoubanParser::PhotoNeedsTransfer(const std::string& address) {
   const size_t slash = address.rfind('/');
   std::string host;
-  return slash != std::string::npos && IsSafePhotoFileName(address.substr(slash + 1)) &&
+  return slash != std::string::npos &&
+         IsSafePhotoFileName(WideToAnsi(PhotoFileName({}, address))) &&
          ExtractHost(address, host, kPhotoHostCapacity);
 }
 
@@ -383,13 +389,13 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::FetchPhoto(std::unique_ptr<WinHttpC
   const UniqueFd folderFd(
       ::open(Utf16ToUtf8(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folderFd) {
-    outcome.failure = u"写入失败";
+    outcome.failure = FailureKind::CannotWrite;
     return outcome;
   }
   struct stat existing {};
   if (::fstatat(folderFd.Get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISLNK(existing.st_mode)) {
-    outcome.failure = u"同名的符号链接";
+    outcome.failure = FailureKind::SymbolicLink;
     return outcome;
   }
   StreamedFile file(folderFd.Get(), name);
@@ -405,6 +411,7 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::FetchPhoto(std::unique_ptr<WinHttpC
         outcome.file = path;
         outcome.size = ladder[step].size;
       }
+      outcome.fetched = ladder[step].address;
       break;
     }
     // The original is often kept from those without a session: the large size will do.
@@ -428,13 +435,13 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::TryPhotoAddress(WinHttpClient& clie
         outcome.cancelled = true;
         break;
       case WinHttpClient::Failure::TooLarge:
-        outcome.failure = u"图片过大";
+        outcome.failure = FailureKind::TooLarge;
         break;
       case WinHttpClient::Failure::WriteFailed:
-        outcome.failure = u"写入失败";
+        outcome.failure = FailureKind::CannotWrite;
         break;
       default:
-        outcome.failure = u"请求失败";
+        outcome.failure = FailureKind::NoAnswer;
         break;
     }
     return outcome;
@@ -444,27 +451,26 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::TryPhotoAddress(WinHttpClient& clie
     if (const std::optional<std::string> wait = HeaderValue(client.HeaderText(), "Retry-After")) {
       outcome.retryAfter = ParseRetryAfter(*wait, std::time(nullptr));
     }
-    outcome.failure = u"HTTP " + Utf8ToUtf16(std::to_string(outcome.status));
+    outcome.failure = FailureKind::HttpStatus;
     refused = outcome.status == 403 || outcome.status == 404;
     return outcome;
   }
   if (LooksLikeHtml(client)) {
-    outcome.failure = u"HTML 页面";
+    outcome.failure = FailureKind::HtmlPage;
     refused = true;
   } else if (client.BodySize() == 0) {
-    outcome.failure = u"空响应";
+    outcome.failure = FailureKind::EmptyAnswer;
   } else if (file.Commit()) {
     outcome.file = Utf8ToUtf16(file.Name());  // the caller puts the album folder's path here
     outcome.bytes = file.Size();
   } else {
-    outcome.failure = u"写入失败";
+    outcome.failure = FailureKind::CannotWrite;
   }
   return outcome;
 }
 
 std::u16string CqDoubanParser::PhotoPath(const std::u16string& folder, const std::string& address) {
-  const std::string name = address.substr(address.rfind('/') + 1);
-  return CutToCapacity(folder + u"/" + AnsiToWide(name), kPathCapacity);
+  return folder + u"/" + PhotoFileName(folder, address);
 }
 
 std::optional<CqDoubanParser::PhotoOutcome> CqDoubanParser::KeptPhoto(
@@ -483,11 +489,12 @@ std::optional<CqDoubanParser::PhotoOutcome> CqDoubanParser::KeptPhoto(
 }
 
 Notification CqDoubanParser::PhotoEvent(const std::string& address, const PhotoOutcome& outcome) {
-  std::u16string shown = AnsiToWide(address);
-  if (!outcome.failure.empty()) {
+  // The address the photo came from, or was last asked for: the size fetched, not the listed one.
+  std::u16string shown = AnsiToWide(outcome.fetched.empty() ? address : outcome.fetched);
+  if (outcome.failure) {
     m_lFailedPhotos.fetch_add(1);
     return MakeEventNotification(
-        events::PhotoFailed{std::move(shown), outcome.failure, outcome.status});
+        events::PhotoFailed{std::move(shown), *outcome.failure, outcome.status});
   }
   if (outcome.kept) {
     m_lKeptPhotos.fetch_add(1);

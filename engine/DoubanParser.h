@@ -182,12 +182,13 @@ class CqDoubanParser {
 
   // What one try of a photo gave.
   struct PhotoOutcome {
-    std::u16string failure;  // empty: written, or not attempted
-    long status = 0;         // the answer's status; 0 without an answer
+    std::optional<FailureKind> failure;  // none: written, or not attempted
+    long status = 0;                     // the answer's status; 0 without an answer
     std::optional<std::chrono::seconds> retryAfter;
     std::u16string file;  // where it was written; empty when it was not
     uint64_t bytes = 0;
     std::string size;        // the image hosts' size it was saved in; empty: as the page gave it
+    std::string fetched;     // the address its last request went to (the size asked for)
     bool kept = false;       // not fetched: the folder has it already
     bool cancelled = false;  // cut by a stop: neither had nor failed
   };
@@ -201,7 +202,7 @@ class CqDoubanParser {
   // first bytes) of `recordedSize` bytes when the album's record knows its size.
   std::optional<PhotoOutcome> KeptPhoto(const std::string& address, const std::u16string& folder,
                                         std::optional<uint64_t> recordedSize) const;
-  // The file a photo of `address` is written to in `folder`.
+  // The file a photo of `address` is written to in `folder`: the folder and PhotoFileName.
   static std::u16string PhotoPath(const std::u16string& folder, const std::string& address);
   // What became of a photo, told once it is done: saved, kept, failed or skipped (counted).
   Notification PhotoEvent(const std::string& address, const PhotoOutcome& outcome);

@@ -1,9 +1,12 @@
 #include "engine/DownloadController.h"
 
 #include "catalogue/AlbumManager.h"
+#include "engine/AlbumAddress.h"
+#include "engine/AlbumRecord.h"
 #include "engine/Notifications.h"
 #include "engine/TagUrl.h"
 #include "platform/Overloaded.h"
+#include "platform/TextConvert.h"
 #include "platform/Trace.h"
 
 namespace fenk {
@@ -24,6 +27,18 @@ DownloadSettings DownloadSettingsOf(const ProgramSettings& settings) {
 
 DownloadObserver::~DownloadObserver() = default;
 
+namespace {
+
+bool HasRecordedPhotos(const std::u16string& folder) {
+  if (folder.empty()) {
+    return false;
+  }
+  const std::optional<AlbumRecord> record = LoadAlbumRecord(Utf16ToUtf8(folder));
+  return record && !record->photos.empty();
+}
+
+}  // namespace
+
 DownloadController::DownloadController(CAlbumManager& catalogue, NotifyTargetPtr ownerThread,
                                        DownloadObserver& observer)
     : m_catalogue(catalogue), m_observer(observer) {
@@ -39,7 +54,11 @@ DownloadController::StartResult DownloadController::Start(std::u16string_view ad
   if (Busy()) {
     return StartResult::Busy;
   }
-  const tagURL item = tagURL::FromText(address);
+  const std::optional<std::u16string> tidy = TidyAlbumAddress(address);
+  if (!tidy) {
+    return StartResult::NoAddress;
+  }
+  const tagURL item = tagURL::FromText(*tidy);
   m_pPendingAlbum = std::make_unique<AlbumInfo>();
   m_result = AlbumResult{};
   m_result.address = item.View();
@@ -179,11 +198,16 @@ void DownloadController::EndAlbum(const AlbumCounts& counts, AlbumEnd end) {
     result.title = album->Name;
     result.folder = album->Folder;
     result.pages = album->RefURLs;
-    if (counts.found > 0) {
-      result.recorded = true;
+    // Every album whose record holds photos goes to the catalogue, also one stopped before any
+    // of its pages was done: the folder has its record, and only the catalogue finds it again.
+    if (counts.found > 0 || HasRecordedPhotos(album->Folder)) {
+      if (album->RefURLs.empty()) {
+        album->RefURLs.push_back(result.address);  // resumed from the address it was asked by
+      }
       result.added = m_catalogue.RecordDownload(std::move(album));
       result.entry = m_catalogue.FindByAddress(result.address.c_str());
       result.saveFailure = m_catalogue.LastSaveFailure();
+      result.recorded = result.entry != nullptr && !result.saveFailure;
     }
   }
   m_observer.OnAlbumEnded(result);

@@ -60,17 +60,15 @@ struct AlbumResult {
   AlbumEnd end = AlbumEnd::Complete;
   bool invalidAddress = false;
   bool pageFailed = false;
-  bool recorded = false;             // photos were found: the album went to the catalogue
+  // The album is in the catalogue, and the catalogue file was saved with it.
+  bool recorded = false;
   const AlbumInfo* added = nullptr;  // the catalogue's new entry, null when none was added
   const AlbumInfo* entry = nullptr;  // the catalogue's entry of the album, new or not
   // Set when the catalogue could not be saved: the album is not recorded in the file.
   std::optional<CAlbumManager::SaveFailure> saveFailure;
 
   // Every page walked and every photo found is in the folder.
-  bool Complete() const {
-    return end == AlbumEnd::Complete && counts.found > 0 && counts.failed == 0 &&
-           counts.saved + counts.kept == counts.found;
-  }
+  bool Complete() const { return end == AlbumEnd::Complete && counts.found > 0; }
 };
 
 // The front end's side: it renders what the controller reports, on the front end's thread.
@@ -93,7 +91,8 @@ class DownloadController {
   // Idle: no download; Downloading: its album is being walked; Finishing: the album has ended
   // and the worker's stop has yet to report.
   enum class State { Idle, Downloading, Finishing };
-  enum class StartResult { Started, Busy, NoThread };
+  // NoAddress: the text held no address (nothing but blanks or a scheme).
+  enum class StartResult { Started, Busy, NoThread, NoAddress };
 
   // The engine's notifications go to `ownerThread`; `catalogue` and `observer` must outlive
   // the controller.
@@ -107,11 +106,12 @@ class DownloadController {
   // A start now would be refused: the worker runs, or the album of a download whose stop was
   // asked for has not yet ended.
   bool Busy();
-  // Downloads `address` (cut to 1023 units) with `settings`. A storage folder that does not
-  // exist leaves the one of the download before, unless it is the catalogue's default storage
-  // folder of an installed program: that one is made. Photos the album's folder has whole already
-  // are not fetched again unless `settings` asks for every photo; an album whose title another
-  // catalogue album has for its name is named "title (ID)".
+  // Downloads `address`, as a user typed or pasted it: tidied (TidyAlbumAddress) and cut to 1023
+  // units; `address` of the result is the address downloaded. With `settings`. A storage folder
+  // that does not exist leaves the one of the download before, unless it is the catalogue's default
+  // storage folder of an installed program: that one is made. Photos the album's folder has whole
+  // already are not fetched again unless `settings` asks for every photo; an album whose title
+  // another catalogue album has for its name is named "title (ID)".
   StartResult Start(std::u16string_view address, const DownloadSettings& settings);
   // Asks the worker to stop on a thread of its own: the photos in flight end, nothing new
   // starts, the album is recorded as far as it came. Nothing when no download runs.

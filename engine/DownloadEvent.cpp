@@ -1,5 +1,7 @@
 #include "engine/DownloadEvent.h"
 
+#include <iterator>
+
 #include "engine/Notifications.h"
 #include "platform/Overloaded.h"
 
@@ -34,7 +36,40 @@ void CutToCapacities(DownloadEvent& event) {
       event);
 }
 
+constexpr const char* kFailureWords[] = {"no_answer",     "http_status",           "too_large",
+                                         "html_page",     "empty_answer",          "cannot_write",
+                                         "symbolic_link", "untrusted_certificate", "blocked"};
+
 }  // namespace
+
+AlbumEnd SettledEnd(AlbumEnd walked, const AlbumCounts& counts) {
+  if (walked != AlbumEnd::Complete && walked != AlbumEnd::Incomplete) {
+    return walked;
+  }
+  return counts.failed > 0 || counts.saved + counts.kept < counts.found ? AlbumEnd::Incomplete
+                                                                        : AlbumEnd::Complete;
+}
+
+const char* AlbumEndWord(AlbumEnd end) {
+  switch (end) {
+    case AlbumEnd::Complete:
+      return "complete";
+    case AlbumEnd::Stopped:
+      return "stopped";
+    case AlbumEnd::Blocked:
+      return "blocked";
+    case AlbumEnd::Incomplete:
+      return "incomplete";
+    case AlbumEnd::Failed:
+      break;
+  }
+  return "failed";
+}
+
+const char* FailureWord(FailureKind kind) {
+  const auto index = static_cast<size_t>(kind);
+  return index < std::size(kFailureWords) ? kFailureWords[index] : kFailureWords[0];
+}
 
 uint32_t MessageOf(const DownloadEvent& event) {
   return std::visit(Overloaded{

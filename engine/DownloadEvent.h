@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "platform/Notification.h"
@@ -23,10 +25,35 @@ struct AlbumCounts {
   friend bool operator==(const AlbumCounts&, const AlbumCounts&) = default;
 };
 
-// How an album's walk ended: every page walked, stopped by the user, cut short by a page or
-// a folder that could not be had, or by the site's security check or login page (a new start
-// after the user passed it in a browser goes on where the album stopped).
-enum class AlbumEnd { Complete, Stopped, Failed, Blocked };
+// How an album ended, said one way everywhere (the end line, the album list, `--json` and the
+// exit status): every page walked and every photo found saved; stopped by the user; cut short
+// by a page or a folder that could not be had; by the site's security check or login page (a new
+// start after the user passed it in a browser goes on where the album stopped); or every page
+// walked with photos that could not be had.
+enum class AlbumEnd { Complete, Stopped, Failed, Blocked, Incomplete };
+
+// How a walk that ran its course ended, once its counts are known: Complete, unless photos
+// found were not saved (nor already there), which makes it Incomplete. Other ends stay.
+AlbumEnd SettledEnd(AlbumEnd walked, const AlbumCounts& counts);
+
+// The end as `--json`, the album record and the README spell it: "complete", "stopped",
+// "failed", "blocked", "incomplete".
+const char* AlbumEndWord(AlbumEnd end);
+
+// Why a page or a photo could not be had. The record and `--json` carry it as a stable English
+// word; the lines a user reads are made from it in engine/FrontEndTexts.
+enum class FailureKind {
+  NoAnswer,      // "no_answer": the request got no answer (network, proxy, time-out)
+  HttpStatus,    // "http_status": an answer that is not a success; its status goes with it
+  TooLarge,      // "too_large": more than a page or a photo may be
+  HtmlPage,      // "html_page": an HTML page came in a photo's place
+  EmptyAnswer,   // "empty_answer": a success with nothing in it
+  CannotWrite,   // "cannot_write": the file could not be written
+  SymbolicLink,  // "symbolic_link": a symbolic link holds the photo's name; never followed
+  Untrusted,     // "untrusted_certificate": the server's certificate could not be verified
+  Blocked,       // "blocked": the site's security check or login page came instead
+};
+const char* FailureWord(FailureKind kind);
 
 namespace events {
 
@@ -36,15 +63,11 @@ struct InvalidAddress {
 };
 
 // A page could not be had; the album ends with it. `status` is the answer's status, 0 when no
-// answer came at all; `tooLarge` when the page passed the size a page may have; `blocked` when
-// the site answered with its security check or login page; `untrusted` when the server's
-// certificate could not be verified.
+// answer came at all.
 struct PageFailed {
   std::u16string address;
+  FailureKind kind = FailureKind::NoAnswer;
   long status = 0;
-  bool tooLarge = false;
-  bool blocked = false;
-  bool untrusted = false;
 };
 
 // A page carried the album's title.
@@ -60,7 +83,8 @@ struct AlbumFolder {
   int32_t pagePhotos = 0;
 };
 
-// A photo was written to `file` (its full path), `bytes` long.
+// A photo was written to `file` (its full path), `bytes` long. `address` is the address fetched:
+// the image hosts' larger size when one was asked for in place of the one the page listed.
 struct PhotoSaved {
   std::u16string address;
   std::u16string file;
@@ -70,7 +94,7 @@ struct PhotoSaved {
 // A photo could not be had; `status` is the last answer's status, 0 without one.
 struct PhotoFailed {
   std::u16string address;
-  std::u16string reason;
+  FailureKind kind = FailureKind::NoAnswer;
   long status = 0;
 };
 
@@ -105,9 +129,11 @@ struct PageLoop {
 };
 
 // The album folder cannot be made or written; the album ends before any photo is asked for.
+// `error` is the system's own word for it.
 struct FolderFailed {
   std::u16string folder;
-  std::u16string reason;
+  FailureKind kind = FailureKind::CannotWrite;
+  std::u16string error;
 };
 
 // A page and all its photos are done.

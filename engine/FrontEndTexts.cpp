@@ -23,31 +23,31 @@ EventLine Result(std::u16string text) {
 }
 
 std::u16string PageFailureLine(const events::PageFailed& e) {
-  if (e.blocked) {
-    return CutToCapacity(u"豆瓣要求验证或登录 | URL: " + e.address, kRequestFailureCapacity);
+  std::u16string what;
+  switch (e.kind) {
+    case FailureKind::Blocked:
+      what = u"豆瓣要求验证或登录";
+      break;
+    case FailureKind::Untrusted:
+      what = u"无法验证服务器的证书, 连接已中止";
+      break;
+    case FailureKind::TooLarge:
+      what = u"页面过大";
+      break;
+    case FailureKind::HttpStatus:
+      // Only a proxy answers 407, over http as to the tunnel of an https address.
+      what = e.status == 407 ? u"代理服务器拒绝了用户名或密码 (HTTP 407)"
+                             : u"页面请求失败 (HTTP " + Number(e.status) + u")";
+      break;
+    default:
+      what = u"发送 HTTP 请求失败,请检查网络及代理服务器设置";
+      break;
   }
-  if (e.untrusted) {
-    return CutToCapacity(u"无法验证服务器的证书, 连接已中止 | URL: " + e.address,
-                         kRequestFailureCapacity);
-  }
-  if (e.tooLarge) {
-    return CutToCapacity(u"页面过大 | URL: " + e.address, kRequestFailureCapacity);
-  }
-  if (e.status == 0) {
-    return CutToCapacity(u"发送 HTTP 请求失败,请检查网络及代理服务器设置 | URL: " + e.address,
-                         kRequestFailureCapacity);
-  }
-  if (e.status == 407) {
-    // Only a proxy answers 407, over http as to the tunnel of an https address.
-    return CutToCapacity(u"代理服务器拒绝了用户名或密码 (HTTP 407) | URL: " + e.address,
-                         kRequestFailureCapacity);
-  }
-  return CutToCapacity(u"页面请求失败 (HTTP " + Number(e.status) + u") | URL: " + e.address,
-                       kRequestFailureCapacity);
+  return CutToCapacity(what + u" | URL: " + e.address, kRequestFailureCapacity);
 }
 
 std::u16string PhotoFailureLine(const events::PhotoFailed& e) {
-  return u"图片下载失败 (" + e.reason + u") | " + e.address;
+  return u"图片下载失败 (" + FailureText(e.kind, e.status) + u") | " + e.address;
 }
 
 std::u16string FailedPhotosLine(int32_t count) {
@@ -70,14 +70,16 @@ std::vector<EventLine> AlbumEndLines(const events::AlbumEnded& e) {
           Result(u"下载已停止. Fenk 为您下载了 " + Number(e.counts.saved) + u" 张图片."));
       break;
     case AlbumEnd::Complete:
+    case AlbumEnd::Incomplete:
       lines.push_back(e.counts.found > 0 ? Result(CompletionLine(e.counts.saved))
                                          : Failure(u"相册中没有找到图片 | URL: " + e.address));
       break;
     case AlbumEnd::Failed:
     case AlbumEnd::Blocked:
-      // The line of what failed came before; the photos saved up to it are still told.
+      // The line of what failed came before; the photos saved up to it are still told, and
+      // never as a download that completed.
       if (e.counts.found > 0) {
-        lines.push_back(Result(CompletionLine(e.counts.saved)));
+        lines.push_back(Result(UnfinishedLine(e.counts.saved)));
       }
       break;
   }
@@ -110,7 +112,45 @@ std::u16string CompletionLine(int32_t saved) {
   return u"下载完成. Fenk 为您下载了 " + Number(saved) + u" 张图片.";
 }
 
+std::u16string UnfinishedLine(int32_t saved) {
+  return u"下载未完成. Fenk 为您下载了 " + Number(saved) + u" 张图片.";
+}
+
 std::u16string InvalidAddressLine() { return u"检测到无效的相册地址(URL)."; }
+
+std::u16string InvalidAddressLine(std::u16string_view address) {
+  return InvalidAddressLine() + u" | URL: " + std::u16string(address);
+}
+
+std::u16string EnterAddressLine() { return u"请输入相册地址."; }
+
+std::u16string CatalogueSaveFailureLine(std::u16string_view file, std::u16string_view reason) {
+  return u"相册目录保存失败: " + std::u16string(file) + u" (" + std::u16string(reason) + u")";
+}
+
+std::u16string FailureText(FailureKind kind, long status) {
+  switch (kind) {
+    case FailureKind::HttpStatus:
+      return u"HTTP " + Number(status);
+    case FailureKind::TooLarge:
+      return u"图片过大";
+    case FailureKind::HtmlPage:
+      return u"HTML 页面";
+    case FailureKind::EmptyAnswer:
+      return u"空响应";
+    case FailureKind::CannotWrite:
+      return u"写入失败";
+    case FailureKind::SymbolicLink:
+      return u"同名的符号链接";
+    case FailureKind::Untrusted:
+      return u"证书无法验证";
+    case FailureKind::Blocked:
+      return u"豆瓣要求验证或登录";
+    case FailureKind::NoAnswer:
+      break;
+  }
+  return u"请求失败";
+}
 
 std::u16string FeedbackLine() {
   return u"如遇到无法下载的相册地址,请到fenk小组反馈问题. " + FeedbackGroupAddress();
@@ -130,11 +170,11 @@ std::u16string RefusalPauseLine(long status, std::chrono::milliseconds pause,
 std::vector<EventLine> EventLines(const DownloadEvent& event) {
   return std::visit(
       Overloaded{
-          [](const events::InvalidAddress&) -> std::vector<EventLine> {
-            return {Failure(InvalidAddressLine()), Failure(FeedbackLine())};
+          [](const events::InvalidAddress& e) -> std::vector<EventLine> {
+            return {Failure(InvalidAddressLine(e.address)), Failure(FeedbackLine())};
           },
           [](const events::PageFailed& e) -> std::vector<EventLine> {
-            if (e.blocked) {
+            if (e.kind == FailureKind::Blocked) {
               return {Failure(PageFailureLine(e)), Failure(std::u16string(kWallHintLine))};
             }
             return {Failure(PageFailureLine(e))};
@@ -158,7 +198,7 @@ std::vector<EventLine> EventLines(const DownloadEvent& event) {
             return {Progress(u"相册页面重复, 停止翻页 | URL: " + e.address)};
           },
           [](const events::FolderFailed& e) -> std::vector<EventLine> {
-            return {Failure(u"无法写入相册文件夹: " + e.folder + u" (" + e.reason + u")")};
+            return {Failure(u"无法写入相册文件夹: " + e.folder + u" (" + e.error + u")")};
           },
           [](const events::AlbumEnded& e) { return AlbumEndLines(e); },
           [](const auto&) { return std::vector<EventLine>{}; },

@@ -50,7 +50,17 @@ std::vector<std::u16string> EventTexts(const DownloadEvent& event);
 
 // The single lines, for tests and for the few places that show one on its own.
 std::u16string CompletionLine(int32_t saved);
+// The end of an album a page or the site's wall cut short: never said as complete.
+std::u16string UnfinishedLine(int32_t saved);
 std::u16string InvalidAddressLine();
+// The line of an address of no album kind, naming it.
+std::u16string InvalidAddressLine(std::u16string_view address);
+// Said when a download is asked for with no address.
+std::u16string EnterAddressLine();
+// The catalogue file could not be saved: the album is on disk but not recorded in it.
+std::u16string CatalogueSaveFailureLine(std::u16string_view file, std::u16string_view reason);
+// Why a photo could not be had, as the information line says it ("HTTP 404", "写入失败").
+std::u16string FailureText(FailureKind kind, long status);
 std::u16string FeedbackLine();
 std::u16string NextPageLine(std::u16string_view shownLink);
 std::u16string RefusalPauseLine(long status, std::chrono::milliseconds pause,

@@ -131,27 +131,52 @@ void CAlbumListView::ShowAlbum(QTreeWidgetItem& item, const AlbumInfo& album) {
     return;
   }
   const AlbumHealth health = HealthOf(*record);
-  QString state;
   QString text = name;
-  switch (health.state) {
-    case AlbumHealth::State::Stopped:
-      state = QString::fromUtf16(u"已停止");
-      text += QString::fromUtf16(u" (已停止)");
-      break;
-    case AlbumHealth::State::Partial:
-      state = QString::fromUtf16(u"不完整");
-      text += QString::fromUtf16(u" (缺 %1 张)").arg(health.missing);
-      break;
-    default:
-      state = QString::fromUtf16(u"完整");
-      break;
+  const QString marker = AlbumMarker(health);
+  if (!marker.isEmpty()) {
+    text += QLatin1Char(' ') + marker;
   }
   item.setText(0, text);
-  item.setToolTip(0, QString::fromUtf16(u"%1\n%2: 共 %3 张图片, 已保存 %4 张, 缺 %5 张")
-                         .arg(name, state)
-                         .arg(health.photos)
-                         .arg(health.photos - health.missing)
-                         .arg(health.missing));
+  item.setToolTip(0, name + QLatin1Char('\n') + AlbumToolTip(health));
+}
+
+QString CAlbumListView::AlbumMarker(const AlbumHealth& health) {
+  switch (health.state) {
+    case AlbumHealth::State::Stopped:
+      return QString::fromUtf16(u"(已停止)");
+    case AlbumHealth::State::Incomplete:
+      return QString::fromUtf16(u"(缺 %1 张)").arg(health.missing);
+    case AlbumHealth::State::Unfinished:
+      // Pages never reached hold photos nobody has counted: "缺 N" would say too little.
+      return QString::fromUtf16(u"(未完成)");
+    default:
+      return {};
+  }
+}
+
+QString CAlbumListView::AlbumToolTip(const AlbumHealth& health) {
+  const int saved = health.photos - health.missing;
+  switch (health.state) {
+    case AlbumHealth::State::Unfinished:
+      return QString::fromUtf16(
+                 u"未完成: 已走过 %1 页, 找到 %2 张图片, 已保存 %3 张, 缺 %4 张; "
+                 u"后面的页面未能打开")
+          .arg(health.pages)
+          .arg(health.photos)
+          .arg(saved)
+          .arg(health.missing);
+    default:
+      break;
+  }
+  const QString state = health.state == AlbumHealth::State::Stopped ? QString::fromUtf16(u"已停止")
+                        : health.state == AlbumHealth::State::Incomplete
+                            ? QString::fromUtf16(u"不完整")
+                            : QString::fromUtf16(u"完整");
+  return QString::fromUtf16(u"%1: 共 %2 张图片, 已保存 %3 张, 缺 %4 张")
+      .arg(state)
+      .arg(health.photos)
+      .arg(saved)
+      .arg(health.missing);
 }
 
 QTreeWidgetItem* CAlbumListView::ShowDownloading(const QString& name, const QString& folder) {

@@ -23,6 +23,7 @@ class QTreeWidgetItem;
 namespace fenk {
 
 struct AlbumInfo;
+struct AlbumHealth;
 
 class CAlbumListView : public QDockWidget {
   Q_OBJECT
@@ -62,6 +63,11 @@ class CAlbumListView : public QDockWidget {
   // What an album's item says: its name, with the state its folder's record gives when it is
   // not complete ("旅行 (已停止)", "旅行 (缺 3 张)"), and a tool tip with the counts.
   static void ShowAlbum(QTreeWidgetItem& item, const AlbumInfo& album);
+  // The marker after an album's name, and its tool tip's state line, from how its last run
+  // ended: "(已停止)", "(缺 N 张)" (every page walked, photos missing), "(未完成)" (a page or the
+  // site's wall cut it short: its tool tip says the pages walked); none when complete.
+  static QString AlbumMarker(const AlbumHealth& health);
+  static QString AlbumToolTip(const AlbumHealth& health);
 
   CViewTree& Tree() { return m_wndAlbumTree; }
   QTreeWidgetItem* RootItem() const { return m_hRootItem; }

@@ -226,9 +226,10 @@ TEST_F(WindowDownloadTest, AnInvalidAddressShowsTwoLinesAndLeavesTheCatalogueAlo
   ASSERT_FALSE(before.empty());
   const size_t requests = m_server.RequestCount();
   ASSERT_TRUE(Download("http://www.example.com/photos/1/"));
-  EXPECT_EQ(Lines(), (QStringList{"检测到无效的相册地址(URL).",
-                                  "如遇到无法下载的相册地址,请到fenk小组反馈问题. "
-                                  "http://www.douban.com/group/fenk/"}));
+  EXPECT_EQ(Lines(),
+            (QStringList{"检测到无效的相册地址(URL). | URL: http://www.example.com/photos/1/",
+                         "如遇到无法下载的相册地址,请到fenk小组反馈问题. "
+                         "http://www.douban.com/group/fenk/"}));
   EXPECT_EQ(CatalogueFile(), before);
   EXPECT_EQ(ListedAlbums().size(), 1);
   EXPECT_EQ(m_server.RequestCount(), requests);

@@ -114,10 +114,38 @@ TEST_F(CliTest, AnInvalidAddressPrintsTwoLinesAndLeavesTheCatalogueAlone) {
   const std::string before = Catalogue();
   const CliRun run = Download("http://www.example.com/photos/1/");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.lines, (Lines{"检测到无效的相册地址(URL).",
+  EXPECT_EQ(run.lines, (Lines{"检测到无效的相册地址(URL). | URL: http://www.example.com/photos/1/",
                               "如遇到无法下载的相册地址,请到fenk小组反馈问题. "
                               "http://www.douban.com/group/fenk/"}));
   EXPECT_EQ(Catalogue(), before);
+}
+
+// Addresses as users paste them: fenk-cli tidies them as the window does (the controller does
+// it for both), never sending a request that cannot succeed and blaming the network.
+TEST_F(CliTest, AnAddressWithBlanksAndNoSchemeIsTidied) {
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  const CliRun pasted = Download("  http://" + album.Address() + " \n", {"-q"});
+  EXPECT_EQ(pasted.status, 0) << pasted.errors;
+  EXPECT_EQ(pasted.lines, Lines{kCompletion6});
+  const CliRun list = Run({"--list"});
+  ASSERT_EQ(list.lines.size(), 1u);
+  EXPECT_NE(list.lines[0].find("\t" + album.Address() + " "), std::string::npos) << list.lines[0];
+
+  // No scheme: the site is served over https.
+  const std::string bare = album.Address().substr(std::string("http://").size());
+  const CliRun json = Download(" " + bare, {"--json"});
+  ASSERT_FALSE(json.lines.empty());
+  ASSERT_GE(json.lines.size(), 2u);
+  const nlohmann::json whole = nlohmann::json::parse(json.lines.end()[-2]);
+  EXPECT_EQ(whole["type"], "album");
+  EXPECT_EQ(whole["address"], "https://" + bare);
+  for (const std::string& line : json.lines) {
+    EXPECT_EQ(line.find("\"address\":\" "), std::string::npos) << line;
+  }
+
+  const CliRun empty = Download("  ");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_NE(empty.errors.find("请输入相册地址."), std::string::npos) << empty.errors;
 }
 
 // Several addresses are downloaded in turn; the exit status is 1 when any of them failed,
@@ -544,7 +572,7 @@ TEST_F(CliTest, JsonPrintsEveryEventWithCountsThatMatchTheFilesOnDisk) {
     }
     if (event["type"] == "photo_failed") {
       EXPECT_EQ(event["address"], broken);
-      EXPECT_EQ(event["reason"], "HTTP 404");
+      EXPECT_EQ(event["reason"], "http_status");
       EXPECT_EQ(event["status"], 404);
     }
   }
@@ -567,7 +595,7 @@ TEST_F(CliTest, JsonPrintsEveryEventWithCountsThatMatchTheFilesOnDisk) {
                                    {"saved", 5},
                                    {"kept", 0},
                                    {"failed", 1},
-                                   {"end", "complete"}}));
+                                   {"end", "incomplete"}}));
   const nlohmann::json& albumEnd = events.end()[-2];
   EXPECT_EQ(albumEnd["type"], "album");
   EXPECT_EQ(albumEnd["address"], album.Address());
@@ -579,7 +607,7 @@ TEST_F(CliTest, JsonPrintsEveryEventWithCountsThatMatchTheFilesOnDisk) {
   EXPECT_EQ(albumEnd["saved"], files);
   EXPECT_EQ(albumEnd["failed"], 1);
   EXPECT_EQ(albumEnd["recorded"], true);
-  EXPECT_EQ(albumEnd["end"], "complete");
+  EXPECT_EQ(albumEnd["end"], "incomplete");  // every page walked, a photo not had
   EXPECT_EQ(albumEnd["complete"], false);
   EXPECT_EQ(events.back()["type"], "stopped");
 }
@@ -600,6 +628,7 @@ TEST_F(CliTest, JsonOfAnInvalidAddressAndOfAFailedPage) {
   EXPECT_EQ(nlohmann::json::parse(refused.lines[0]),
             (nlohmann::json{{"type", "page_failed"},
                             {"address", m_site->AlbumOfKind(1).Address()},
+                            {"reason", "no_answer"},
                             {"status", nullptr},
                             {"too_large", false}}));
 }

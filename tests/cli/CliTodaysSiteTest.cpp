@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "engine/AlbumRecord.h"
 #include "tests/cli/ChildProcess.h"
 #include "tests/support/AlbumSiteToday.h"
 #include "tests/support/TestEnvironment.h"
@@ -113,6 +114,43 @@ TEST_F(CliTodaysSiteTest, TheSecurityCheckFailsTheRunAndANewStartGoesOn) {
                         "豆瓣要求验证或登录 | URL: " + album.pageAddresses[1]) !=
               walled.lines.end());
   EXPECT_TRUE(std::find(walled.lines.begin(), walled.lines.end(), kWallHint) != walled.lines.end());
+  // Nobody stopped it and pages were never reached: it never says it completed.
+  const size_t firstPage = album.photoNames.size() / album.pageAddresses.size();
+  EXPECT_EQ(walled.lines.back(),
+            "下载未完成. Fenk 为您下载了 " + std::to_string(firstPage) + " 张图片.");
+  for (const std::string& line : walled.lines) {
+    EXPECT_EQ(line.find("下载完成"), std::string::npos) << line;
+  }
+  // The record, `--json` and the exit status say the same.
+  const std::string folder = m_storage + "/" + album.title;
+  std::optional<AlbumRecord> record = LoadAlbumRecord(folder);
+  ASSERT_TRUE(record);
+  ASSERT_FALSE(record->runs.empty());
+  EXPECT_EQ(record->runs.back().end, RunRecord::End::Blocked);
+  EXPECT_EQ(HealthOf(*record).state, AlbumHealth::State::Unfinished);
+  const CliRun json = Download(album.Address(), {"--json"});
+  EXPECT_EQ(json.status, 1);
+  ASSERT_GE(json.lines.size(), 3u);
+  const nlohmann::json ended = nlohmann::json::parse(json.lines.end()[-3]);
+  const nlohmann::json whole = nlohmann::json::parse(json.lines.end()[-2]);
+  EXPECT_EQ(ended["type"], "album_ended");
+  EXPECT_EQ(ended["end"], "blocked");
+  EXPECT_EQ(whole["type"], "album");
+  EXPECT_EQ(whole["end"], "blocked");
+  EXPECT_EQ(whole["complete"], false);
+  EXPECT_EQ(whole["recorded"], true);  // its photos are on disk: it is in the catalogue
+  bool failedLine = false;
+  for (const std::string& line : json.lines) {
+    const nlohmann::json event = nlohmann::json::parse(line);
+    if (event["type"] == "page_failed") {
+      failedLine = true;
+      EXPECT_EQ(event["reason"], "blocked");
+    }
+  }
+  EXPECT_TRUE(failedLine);
+  record = LoadAlbumRecord(folder);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->runs.back().end, RunRecord::End::Blocked);
 
   m_site->LiftWall();
   const CliRun resumed = Download(album.Address());
@@ -120,6 +158,30 @@ TEST_F(CliTodaysSiteTest, TheSecurityCheckFailsTheRunAndANewStartGoesOn) {
   for (const std::string& name : album.photoNames) {
     EXPECT_EQ(PhotoFile(album, name), m_site->PhotoBytes(name, "l")) << name;
   }
+  record = LoadAlbumRecord(folder);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->runs.back().end, RunRecord::End::Complete);
+}
+
+// `--json` tells the address a photo was fetched from: the large size, not the medium one the
+// page lists.
+TEST_F(CliTodaysSiteTest, PhotoSavedGivesTheAddressFetched) {
+  const TodaysAlbum& album = m_site->PublicAlbum();
+  const CliRun run = Download(album.Address(), {"--json"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  size_t saved = 0;
+  for (const std::string& line : run.lines) {
+    const nlohmann::json event = nlohmann::json::parse(line);
+    if (event["type"] == "photo_saved") {
+      const std::string address = event["address"];
+      EXPECT_NE(address.find("/view/photo/l/public/"), std::string::npos) << address;
+      const std::string name = address.substr(address.rfind('/') + 1);
+      EXPECT_EQ(event["file"], album.title + "/" + name);
+      EXPECT_EQ(PhotoFile(album, name), m_site->PhotoBytes(name, "l")) << name;
+      ++saved;
+    }
+  }
+  EXPECT_EQ(saved, album.photoNames.size());
 }
 
 TEST_F(CliTodaysSiteTest, TheUserAgentOptionReplacesTheDefaultOnEveryRequest) {

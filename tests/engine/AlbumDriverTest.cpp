@@ -278,15 +278,17 @@ TEST_F(AlbumDriverTest, ANextPageThatIsThePageItselfEndsTheAlbum) {
 }
 
 TEST_F(AlbumDriverTest, TitlesNeverLeadOutOfTheStorageFolder) {
+  // A title that names no usable folder names the album "No Title" as well as its folder.
   struct Case {
     std::string title;
     std::string folder;
+    std::string name;
   } cases[] = {
-      {"../../escape", ".._.._escape"},
-      {"/etc", "_etc"},
-      {"..", "No Title"},
-      {"", "No Title"},
-      {std::string(300, 'x'), std::string(255, 'x')},
+      {"../../escape", ".._.._escape", "../../escape"},
+      {"/etc", "_etc", "/etc"},
+      {"..", "No Title", "No Title"},
+      {"", "No Title", "No Title"},
+      {std::string(300, 'x'), std::string(255, 'x'), std::string(300, 'x')},
   };
   const SiteAlbum& album = m_site->AlbumOfKind(1);
   for (const Case& c : cases) {
@@ -299,7 +301,7 @@ TEST_F(AlbumDriverTest, TitlesNeverLeadOutOfTheStorageFolder) {
     const auto folders = EventsOf<events::AlbumFolder>(m_target->Snapshot());
     ASSERT_FALSE(folders.empty()) << c.title;
     EXPECT_EQ(Utf16ToUtf8(folders[0].folder), m_storage + "/" + c.folder);
-    EXPECT_EQ(Utf16ToUtf8(folders[0].title), c.title.substr(0, 300));
+    EXPECT_EQ(Utf16ToUtf8(folders[0].title), c.name);
     EXPECT_TRUE(fs::exists(m_storage + "/" + c.folder + "/" + album.photoNames[0][0]));
   }
   EXPECT_FALSE(fs::exists(fs::path(m_storage).parent_path().parent_path() / "escape"));

@@ -39,7 +39,7 @@ TEST_F(AlbumFaultTest, ErrorPagesEndTheAlbumWithALineOfTheirOwn) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->runs.back().end, RunRecord::End::Failed);
     EXPECT_EQ(record->Missing(), 0);
-    EXPECT_EQ(HealthOf(*record).state, AlbumHealth::State::Partial);
+    EXPECT_EQ(HealthOf(*record).state, AlbumHealth::State::Unfinished);
   }
 }
 

@@ -122,7 +122,8 @@ TEST_F(AlbumResumeTest, ALinkToARealImageWhereAPhotoWasIsNotKept) {
   const auto failed = EventsOf<events::PhotoFailed>(second);
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_EQ(failed[0].address, W(Album().photoAddresses[1][1]));
-  EXPECT_EQ(failed[0].reason, u"同名的符号链接");
+  EXPECT_EQ(failed[0].kind, FailureKind::SymbolicLink);
+  EXPECT_EQ(EventTexts(failed[0]).back(), u"图片下载失败 (同名的符号链接) | " + failed[0].address);
   EXPECT_TRUE(fs::is_symlink(PhotoFile(1, 1)));
   EXPECT_EQ(test::ReadFile(outside), image);
   const std::optional<AlbumRecord> record = LoadAlbumRecord(Folder());
@@ -139,7 +140,8 @@ TEST_F(AlbumResumeTest, FailedPhotosAreFetchedOnTheNextRunAndNothingElse) {
   const PhotoRecord* failed = record->Find(Album().photoAddresses[1][3]);
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->state, State::Failed);
-  EXPECT_EQ(failed->reason, "HTTP 404");
+  EXPECT_EQ(failed->reason, "http_status");  // a word of its own, never a line's text
+  EXPECT_EQ(failed->status, 404);
 
   m_bGone = false;  // the photo is there again
   const auto second = Again();
@@ -149,8 +151,9 @@ TEST_F(AlbumResumeTest, FailedPhotosAreFetchedOnTheNextRunAndNothingElse) {
   ASSERT_TRUE(record);
   EXPECT_EQ(record->Missing(), 0);
   ASSERT_EQ(record->runs.size(), 2u);
-  EXPECT_EQ(record->runs[0].end, RunRecord::End::Complete);
+  EXPECT_EQ(record->runs[0].end, RunRecord::End::Incomplete);  // a photo was not had
   EXPECT_EQ(record->runs[0].failed, 1);
+  EXPECT_EQ(record->runs[1].end, RunRecord::End::Complete);
   EXPECT_EQ(record->runs[1].saved, 1);
   EXPECT_EQ(record->runs[1].kept, 11);
 }
@@ -178,6 +181,40 @@ TEST_F(AlbumResumeTest, TheRecordListsEveryPhotoInAlbumOrderWithItsState) {
   EXPECT_EQ(record->runs[0].started.size(), 20u);  // 2026-12-15T10:00:00Z
   // What is written reads back the same.
   EXPECT_EQ(ParseAlbumRecord(AlbumRecordJson(*record)), record);
+}
+
+// An album folder so deep that a photo's path must be cut: the record names the files the walk
+// wrote, and a new start finds every one of them there.
+TEST_F(AlbumResumeTest, TheRecordAndTheDiskNameTheSameFilesWhenANameIsCut) {
+  // The album folder takes 1015 of the 1023 units of a path: 7 are left for "p1001.jpg".
+  std::string deep = test::MakeTempDir("deep");
+  const size_t folderUnits = 1015;
+  const size_t titleUnits = W(*Album().title).size() + 1;
+  while (W(deep).size() + titleUnits + 201 < folderUnits) {
+    deep += "/" + std::string(200, 'd');
+  }
+  ASSERT_GE(folderUnits - titleUnits - W(deep).size(), 2u);
+  deep += "/" + std::string(folderUnits - titleUnits - W(deep).size() - 1, 'e');
+  std::filesystem::create_directories(deep);
+  ASSERT_TRUE(m_worker.Parser().SetStorageFolder(W(deep).c_str()));
+  const std::string folder = deep + "/" + *Album().title;
+  ASSERT_EQ(W(folder).size(), folderUnits);
+
+  EXPECT_EQ(Ended(Download(Album().Address())), (AlbumCounts{12, 12, 0, 0}));
+  const std::optional<AlbumRecord> record = LoadAlbumRecord(folder);
+  ASSERT_TRUE(record);
+  std::vector<std::string> recorded;
+  for (const PhotoRecord& photo : record->photos) {
+    EXPECT_EQ(photo.state, State::Saved);
+    EXPECT_EQ(photo.file.size(), 7u) << photo.file;
+    recorded.push_back(photo.file);
+  }
+  std::sort(recorded.begin(), recorded.end());
+  EXPECT_EQ(FilesIn(folder), recorded);
+
+  // The next start finds every photo under the name the record gives.
+  EXPECT_EQ(Ended(Again()), (AlbumCounts{12, 0, 12, 0}));
+  EXPECT_TRUE(PhotosAsked().empty());
 }
 
 TEST_F(AlbumResumeTest, AFolderWithoutARecordKeepsTheImagesItHas) {

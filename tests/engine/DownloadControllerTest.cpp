@@ -115,7 +115,7 @@ TEST_F(DownloadControllerTest, AnAlbumWithAFailedPhotoEndsWithTrueCountsAndIsRec
   ASSERT_EQ(m_observer.results.size(), 1u);
   const AlbumResult& result = m_observer.results[0];
   EXPECT_EQ(result.counts, (AlbumCounts{6, 5, 0, 1}));
-  EXPECT_EQ(result.end, AlbumEnd::Complete);
+  EXPECT_EQ(result.end, AlbumEnd::Incomplete);
   EXPECT_FALSE(result.Complete()) << "a photo is missing";
   EXPECT_TRUE(result.recorded);
   ASSERT_NE(result.added, nullptr);
@@ -182,6 +182,79 @@ TEST_F(DownloadControllerTest, TwoAlbumsOfOneTitleAreKeptApart) {
   EXPECT_EQ(Utf16ToUtf8(m_observer.results.back().title), *first.title);
 }
 
+// Titles that name no usable folder: ".." and one too long for a title. Both albums are listed
+// after two runs, in either order: "No Title" and "No Title (ID)", never a name or a folder that
+// starts with a blank or is " (ID)" alone.
+TEST_F(DownloadControllerTest, AlbumsWithUnusableTitlesAreAllListedInEitherOrder) {
+  const SiteAlbum& dots = m_site->AlbumOfKind(1);
+  const SiteAlbum& tooLong = m_site->AlbumOfKind(3);
+  m_site->Retitle(dots, "..");
+  m_site->Retitle(tooLong, std::string(600, 'x'));
+  for (const bool dotsFirst : {true, false}) {
+    SCOPED_TRACE(dotsFirst ? "\"..\" first" : "the long title first");
+    OwnProgramFolder home;
+    CAlbumManager catalogue(m_settings);
+    catalogue.Load();
+    RecordingObserver observer;
+    DownloadController controller(catalogue, m_target, observer);
+    const std::string storage = test::MakeTempDir("storage");
+    DownloadSettings settings = Settings();
+    settings.storageFolder = W(storage);
+    const SiteAlbum& first = dotsFirst ? dots : tooLong;
+    const SiteAlbum& second = dotsFirst ? tooLong : dots;
+    for (const SiteAlbum* album : {&first, &second}) {
+      ASSERT_EQ(controller.Start(W(album->Address()), settings),
+                DownloadController::StartResult::Started);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (controller.GetState() != State::Idle && std::chrono::steady_clock::now() < deadline) {
+        const std::vector<Notification> all = m_target->Snapshot();
+        for (; m_nHandled < all.size(); ++m_nHandled) {
+          controller.Handle(all[m_nHandled]);
+        }
+        m_target->WaitFor([this](const auto& seen) { return seen.size() > m_nHandled; }, 100);
+      }
+      ASSERT_EQ(controller.GetState(), State::Idle);
+    }
+    ASSERT_EQ(observer.results.size(), 2u);
+    for (const AlbumResult& result : observer.results) {
+      EXPECT_TRUE(result.recorded);
+      EXPECT_EQ(result.end, AlbumEnd::Complete);
+    }
+    const std::string renamed = "No Title (" + Utf16ToUtf8(AlbumId(W(second.Address()))) + ")";
+    ProgramSettings again;
+    CAlbumManager stored(again);  // as the next start of the program reads it
+    stored.Load();
+    ASSERT_EQ(stored.Albums().size(), 2u);
+    const AlbumInfo* one = stored.FindByAddress(W(first.Address()).c_str());
+    const AlbumInfo* two = stored.FindByAddress(W(second.Address()).c_str());
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(Utf16ToUtf8(one->Name), "No Title");
+    EXPECT_EQ(Utf16ToUtf8(one->Folder), storage + "/No Title");
+    EXPECT_EQ(Utf16ToUtf8(two->Name), renamed);
+    EXPECT_EQ(Utf16ToUtf8(two->Folder), storage + "/" + renamed);
+    EXPECT_EQ(FilesIn(storage + "/No Title").size(), first.PhotoCount());
+    EXPECT_EQ(FilesIn(storage + "/" + renamed).size(), second.PhotoCount());
+  }
+}
+
+// Both front ends hand the controller the text as typed: it is tidied once, here.
+TEST_F(DownloadControllerTest, TheTextTypedIsTidiedIntoTheAddressDownloaded) {
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  EXPECT_EQ(m_controller.Start(u" \t\u3000", Settings()),
+            DownloadController::StartResult::NoAddress);
+  EXPECT_EQ(m_controller.Start(u"http://", Settings()), DownloadController::StartResult::NoAddress);
+  EXPECT_EQ(m_controller.GetState(), State::Idle);
+  EXPECT_FALSE(m_controller.Busy());
+  // The box's own "http://" left in front of the address pasted, and blanks around both.
+  Download("\u3000http://" + album.Address() + " \n");
+  ASSERT_EQ(m_observer.results.size(), 1u);
+  EXPECT_EQ(Utf16ToUtf8(m_observer.results[0].address), album.Address());
+  EXPECT_EQ(m_observer.results[0].end, AlbumEnd::Complete);
+  EXPECT_TRUE(m_observer.results[0].Complete());
+  EXPECT_NE(m_catalogue.FindByAddress(W(album.Address()).c_str()), nullptr);
+}
+
 TEST_F(DownloadControllerTest, AnInvalidAddressRecordsNothing) {
   Download("http://www.example.com/photos/1/");
   ASSERT_EQ(m_observer.results.size(), 1u);
@@ -189,7 +262,11 @@ TEST_F(DownloadControllerTest, AnInvalidAddressRecordsNothing) {
   EXPECT_TRUE(result.invalidAddress);
   EXPECT_FALSE(result.recorded);
   EXPECT_FALSE(result.Complete());
-  EXPECT_EQ(m_observer.Lines().size(), 2u);
+  EXPECT_EQ(result.end, AlbumEnd::Failed);
+  // The line names the address, so the user sees what was taken for an album.
+  ASSERT_EQ(m_observer.Lines().size(), 2u);
+  EXPECT_EQ(m_observer.Lines()[0],
+            "检测到无效的相册地址(URL). | URL: http://www.example.com/photos/1/");
   EXPECT_TRUE(m_catalogue.Albums().empty());
 }
 

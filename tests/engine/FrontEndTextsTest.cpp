@@ -28,21 +28,22 @@ TEST(FrontEndTextsTest, EveryEventShowsItsLinesWithTheirKinds) {
     std::vector<Expected> lines;
   } cases[] = {
       {events::InvalidAddress{u"http://x/"},
-       {{"检测到无效的相册地址(URL).", Kind::Failure},
+       {{"检测到无效的相册地址(URL). | URL: http://x/", Kind::Failure},
         {"如遇到无法下载的相册地址,请到fenk小组反馈问题. http://www.douban.com/group/fenk/",
          Kind::Failure}}},
-      {events::PageFailed{u"http://p/1", 0}, {{failedRequest + "http://p/1", Kind::Failure}}},
-      {events::PageFailed{u"http://p/1", 502},
+      {events::PageFailed{u"http://p/1", FailureKind::NoAnswer, 0},
+       {{failedRequest + "http://p/1", Kind::Failure}}},
+      {events::PageFailed{u"http://p/1", FailureKind::HttpStatus, 502},
        {{"页面请求失败 (HTTP 502) | URL: http://p/1", Kind::Failure}}},
       // Only a proxy answers 407: its refusal of the user name or password says so.
-      {events::PageFailed{u"http://p/1", 407},
+      {events::PageFailed{u"http://p/1", FailureKind::HttpStatus, 407},
        {{"代理服务器拒绝了用户名或密码 (HTTP 407) | URL: http://p/1", Kind::Failure}}},
       {events::AlbumTitle{u"旅行"}, {}},
       {events::AlbumFolder{u"旅行", u"/s/旅行"}, {}},
       {events::PhotoSaved{u"http://i/p1.jpg", u"/s/旅行/p1.jpg", 9},
        {{"http://i/p1.jpg", Kind::Progress}}},
       {events::PhotoSkipped{u"http://i/"}, {{"http://i/", Kind::Progress}}},
-      {events::PhotoFailed{u"http://i/p2.jpg", u"HTTP 404", 404},
+      {events::PhotoFailed{u"http://i/p2.jpg", FailureKind::HttpStatus, 404},
        {{"http://i/p2.jpg", Kind::Progress},
         {"图片下载失败 (HTTP 404) | http://i/p2.jpg", Kind::Failure}}},
       {events::RefusalPause{u"http://i/p3.jpg", 403, 30000ms},
@@ -55,7 +56,7 @@ TEST(FrontEndTextsTest, EveryEventShowsItsLinesWithTheirKinds) {
       {events::PhotoKept{u"http://i/p1.jpg", u"/s/旅行/p1.jpg", 9}, {}},
       {events::PageLoop{u"http://h/a"},
        {{"相册页面重复, 停止翻页 | URL: http://h/a", Kind::Progress}}},
-      {events::FolderFailed{u"/s/旅行", u"Permission denied"},
+      {events::FolderFailed{u"/s/旅行", FailureKind::CannotWrite, u"Permission denied"},
        {{"无法写入相册文件夹: /s/旅行 (Permission denied)", Kind::Failure}}},
       // The end of an album counts the photos saved in this run, after those it had already and
       // those that failed.
@@ -69,10 +70,18 @@ TEST(FrontEndTextsTest, EveryEventShowsItsLinesWithTheirKinds) {
        {{"下载已停止. Fenk 为您下载了 7 张图片.", Kind::Result}}},
       {Ended({0, 0, 0, 0}, AlbumEnd::Complete),
        {{"相册中没有找到图片 | URL: http://h/album/9/", Kind::Failure}}},
-      // What failed said its own line before: the photos saved up to it are still told.
+      // What failed said its own line before: the photos saved up to it are still told, never
+      // as a download that completed.
       {Ended({4, 4, 0, 0}, AlbumEnd::Failed),
-       {{"下载完成. Fenk 为您下载了 4 张图片.", Kind::Result}}},
+       {{"下载未完成. Fenk 为您下载了 4 张图片.", Kind::Result}}},
+      {Ended({6, 2, 4, 0}, AlbumEnd::Blocked),
+       {{"已有 4 张图片, 未重新下载.", Kind::Result},
+        {"下载未完成. Fenk 为您下载了 2 张图片.", Kind::Result}}},
       {Ended({0, 0, 0, 0}, AlbumEnd::Failed), {}},
+      // Every page walked, a photo not had: said as before, with the failures' line first.
+      {Ended({5, 4, 0, 1}, AlbumEnd::Incomplete),
+       {{"有 1 张图片下载失败.", Kind::Failure},
+        {"下载完成. Fenk 为您下载了 4 张图片.", Kind::Result}}},
       // The worker's stop after an album says nothing more: the album's end was said once.
       {events::Stopped{{7, 7, 0, 0}}, {}},
   };
@@ -86,12 +95,51 @@ TEST(FrontEndTextsTest, EveryEventShowsItsLinesWithTheirKinds) {
   }
 }
 
+// How an album ended is decided once, from the walk's end and its counts; the words are what the
+// record and `--json` keep, so they never change.
+TEST(FrontEndTextsTest, AnAlbumsEndIsSettledOnceAndSpelledOneWay) {
+  const struct {
+    AlbumEnd walked;
+    AlbumCounts counts;
+    AlbumEnd end;
+    const char* word;
+  } cases[] = {
+      {AlbumEnd::Complete, {6, 6, 0, 0}, AlbumEnd::Complete, "complete"},
+      {AlbumEnd::Complete, {6, 2, 4, 0}, AlbumEnd::Complete, "complete"},
+      {AlbumEnd::Complete, {0, 0, 0, 0}, AlbumEnd::Complete, "complete"},
+      {AlbumEnd::Complete, {6, 5, 0, 1}, AlbumEnd::Incomplete, "incomplete"},
+      {AlbumEnd::Complete, {6, 5, 0, 0}, AlbumEnd::Incomplete, "incomplete"},  // one skipped
+      {AlbumEnd::Stopped, {6, 2, 0, 0}, AlbumEnd::Stopped, "stopped"},
+      {AlbumEnd::Failed, {6, 6, 0, 0}, AlbumEnd::Failed, "failed"},
+      {AlbumEnd::Blocked, {3, 3, 0, 0}, AlbumEnd::Blocked, "blocked"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SettledEnd(c.walked, c.counts), c.end) << c.word;
+    EXPECT_STREQ(AlbumEndWord(c.end), c.word);
+  }
+  const std::pair<FailureKind, const char*> words[] = {
+      {FailureKind::NoAnswer, "no_answer"},
+      {FailureKind::HttpStatus, "http_status"},
+      {FailureKind::TooLarge, "too_large"},
+      {FailureKind::HtmlPage, "html_page"},
+      {FailureKind::EmptyAnswer, "empty_answer"},
+      {FailureKind::CannotWrite, "cannot_write"},
+      {FailureKind::SymbolicLink, "symbolic_link"},
+      {FailureKind::Untrusted, "untrusted_certificate"},
+      {FailureKind::Blocked, "blocked"},
+  };
+  for (const auto& [kind, word] : words) {
+    EXPECT_STREQ(FailureWord(kind), word);
+  }
+}
+
 TEST(FrontEndTextsTest, LinesAreCutToTheirCapacities) {
   const std::u16string address = u"http://p/" + std::u16string(2000, u'x');
   // A page that could not be had is told in 512 units; every other line in 1024.
-  EXPECT_EQ(EventLines(events::PageFailed{address, 0})[0].text.size(), 511u);
-  EXPECT_EQ(EventLines(events::PageFailed{address, 404})[0].text.size(), 511u);
-  const auto failed = EventLines(events::PhotoFailed{address, u"HTTP 500", 500});
+  EXPECT_EQ(EventLines(events::PageFailed{address, FailureKind::NoAnswer, 0})[0].text.size(), 511u);
+  EXPECT_EQ(EventLines(events::PageFailed{address, FailureKind::HttpStatus, 404})[0].text.size(),
+            511u);
+  const auto failed = EventLines(events::PhotoFailed{address, FailureKind::HttpStatus, 500});
   EXPECT_EQ(failed[0].text.size(), 1023u);
   EXPECT_EQ(failed[1].text.size(), 1023u);
 }
@@ -133,8 +181,8 @@ TEST(FrontEndTextsTest, LinesShowControlCharactersFromPagesAsSpaces) {
   const std::u16string shown = u"http://p/ ]0;owned photo .jpg";
   const DownloadEvent events[] = {
       events::PhotoSaved{address, u"p.jpg", 1},
-      events::PhotoFailed{address, u"reason\r\x9b", 500},
-      events::PageFailed{address, 404},
+      events::PhotoFailed{address, FailureKind::HttpStatus, 500},
+      events::PageFailed{address, FailureKind::HttpStatus, 404},
       events::PageTurned{u"?start=\n18", address},
       events::PageLoop{address},
   };
@@ -147,8 +195,8 @@ TEST(FrontEndTextsTest, LinesShowControlCharactersFromPagesAsSpaces) {
   }
   EXPECT_EQ(EventTexts(events::PhotoSaved{address, u"p.jpg", 1}),
             std::vector<std::u16string>{shown});
-  EXPECT_EQ(EventTexts(events::PhotoFailed{address, u"reason\r\x9b", 500}),
-            (std::vector<std::u16string>{shown, u"图片下载失败 (reason  ) | " + shown}));
+  EXPECT_EQ(EventTexts(events::PhotoFailed{address, FailureKind::HtmlPage, 200}),
+            (std::vector<std::u16string>{shown, u"图片下载失败 (HTML 页面) | " + shown}));
 }
 
 }  // namespace

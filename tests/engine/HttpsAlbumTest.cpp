@@ -80,7 +80,7 @@ TEST_F(HttpsAlbumTest, AServerThatCannotBeVerifiedIsToldAndNothingIsSaved) {
   const auto all = Download(address);
   const auto failed = EventsOf<events::PageFailed>(all);
   ASSERT_EQ(failed.size(), 1u);
-  EXPECT_TRUE(failed[0].untrusted);
+  EXPECT_EQ(failed[0].kind, FailureKind::Untrusted);
   const std::vector<EventLine> lines = EventLines(DownloadEvent(failed[0]));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, u"无法验证服务器的证书, 连接已中止 | URL: " + W(address));

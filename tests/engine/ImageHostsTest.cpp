@@ -99,12 +99,14 @@ TEST(ImageHostsTest, TheRecordKeepsTheSizeEachPhotoWasSavedIn) {
                     PhotoRecord::State::Saved,
                     "",
                     10,
-                    "l"};
+                    "l",
+                    "https://img3.doubanio.com/view/photo/l/public/p1.jpg"};
   PhotoRecord old{"http://img3.douban.com/view/photo/photo/public/p2.jpg",
                   "p2.jpg",
                   PhotoRecord::State::Saved,
                   "",
                   20,
+                  "",
                   ""};
   record.photos = {large, old};
   RunRecord run;
@@ -114,7 +116,7 @@ TEST(ImageHostsTest, TheRecordKeepsTheSizeEachPhotoWasSavedIn) {
   EXPECT_NE(json.find("\"variant\": \"l\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"end\": \"blocked\""), std::string::npos) << json;
   EXPECT_EQ(ParseAlbumRecord(json), record);
-  EXPECT_EQ(HealthOf(record).state, AlbumHealth::State::Stopped);  // a new start goes on
+  EXPECT_EQ(HealthOf(record).state, AlbumHealth::State::Unfinished);  // a new start goes on
 }
 
 }  // namespace

@@ -81,8 +81,19 @@ TEST_F(TodaysAlbumTest, TheLargeSizeOfEveryPhotoArrivesWithTheSitesReferer) {
   for (const PhotoRecord& photo : record->photos) {
     EXPECT_EQ(photo.state, PhotoRecord::State::Saved);
     EXPECT_EQ(photo.variant, "l");
-    // The address as the page lists it, so a new start finds the photo again.
+    // The address as the page lists it, so a new start finds the photo again; beside it, the
+    // address the saved file came from.
     EXPECT_NE(photo.address.find("/view/photo/m/public/"), std::string::npos);
+    EXPECT_NE(photo.fetched.find("/view/photo/l/public/"), std::string::npos);
+  }
+  // What a saved photo's event, and so its line and `--json`, gives is the address fetched: the
+  // large size, not the medium one the page lists.
+  const auto saved = EventsOf<events::PhotoSaved>(all);
+  ASSERT_EQ(saved.size(), album.photoNames.size());
+  for (size_t i = 0; i < saved.size(); ++i) {
+    EXPECT_EQ(Utf16ToUtf8(saved[i].address), Utf16ToUtf8(W(record->photos[i].fetched)));
+    EXPECT_EQ(Utf16ToUtf8(saved[i].file), Folder(album) + "/" + album.photoNames[i]);
+    EXPECT_TRUE(EventTexts(saved[i]) == std::vector<std::u16string>{saved[i].address});
   }
 }
 
@@ -153,7 +164,7 @@ TEST_F(TodaysAlbumTest, APrivateAlbumWantsTheCookiesFileAndSaysWhyWithoutIt) {
   const auto refused = Download(album.Address());
   const auto failed = EventsOf<events::PageFailed>(refused);
   ASSERT_EQ(failed.size(), 1u);
-  EXPECT_TRUE(failed[0].blocked);
+  EXPECT_EQ(failed[0].kind, FailureKind::Blocked);
   const std::vector<EventLine> lines = EventLines(DownloadEvent(failed[0]));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].text, u"豆瓣要求验证或登录 | URL: " + W(album.Address()));
@@ -181,13 +192,13 @@ TEST_F(TodaysAlbumTest, TheSecurityCheckEndsTheAlbumAndANewStartGoesOn) {
   const auto walled = Download(album.Address());
   const auto failed = EventsOf<events::PageFailed>(walled);
   ASSERT_EQ(failed.size(), 1u);
-  EXPECT_TRUE(failed[0].blocked);
+  EXPECT_EQ(failed[0].kind, FailureKind::Blocked);
   EXPECT_EQ(failed[0].address, W(album.pageAddresses[1]));
   std::optional<AlbumRecord> record = LoadAlbumRecord(Folder(album));
   ASSERT_TRUE(record);
   ASSERT_EQ(record->runs.size(), 1u);
   EXPECT_EQ(record->runs[0].end, RunRecord::End::Blocked);
-  EXPECT_EQ(HealthOf(*record).state, AlbumHealth::State::Stopped);
+  EXPECT_EQ(HealthOf(*record).state, AlbumHealth::State::Unfinished);
 
   // Passed in a browser: the new start keeps the first page's photos and fetches the rest.
   m_today->LiftWall();
@@ -209,7 +220,7 @@ TEST_F(TodaysAlbumTest, ACaptchaFormInThePageIsTheWallToo) {
   const auto all = Download(address);
   const auto failed = EventsOf<events::PageFailed>(all);
   ASSERT_EQ(failed.size(), 1u);
-  EXPECT_TRUE(failed[0].blocked);
+  EXPECT_EQ(failed[0].kind, FailureKind::Blocked);
 }
 
 }  // namespace

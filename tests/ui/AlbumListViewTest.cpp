@@ -193,8 +193,10 @@ TEST_F(AlbumListViewTest, TheCommandsDoNothingWithoutAnAlbumSelected) {
   EXPECT_TRUE(m_opened.empty());
 }
 
-// An album whose folder keeps its record shows whether it is complete; one without shows its
-// name alone, as before records were kept.
+// An album whose folder keeps its record shows how its last run ended, as the end line and
+// `--json` say it; one without shows its name alone, as before records were kept. "缺 N 张" counts
+// photos known and not saved; an album a wall or a failed page cut short is "(未完成)", never
+// "(已停止)" or "(缺 0 张)", and its tool tip says the pages walked.
 TEST(AlbumListHealthTest, AnAlbumShowsItsStateFromItsRecord) {
   const auto photos = [](int saved, int failed) {
     std::vector<PhotoRecord> list;
@@ -210,26 +212,35 @@ TEST(AlbumListHealthTest, AnAlbumShowsItsStateFromItsRecord) {
     std::optional<RunRecord::End> end;  // nullopt: no record
     int saved;
     int failed;
+    int pages;
     QString text;
     QString tip;
   } cases[] = {
-      {std::nullopt, 0, 0, "Trip", "Trip"},
-      {RunRecord::End::Complete, 5, 0, "Trip", "Trip\n完整: 共 5 张图片, 已保存 5 张, 缺 0 张"},
-      {RunRecord::End::Complete, 3, 2, "Trip (缺 2 张)",
+      {std::nullopt, 0, 0, 0, "Trip", "Trip"},
+      {RunRecord::End::Complete, 5, 0, 1, "Trip", "Trip\n完整: 共 5 张图片, 已保存 5 张, 缺 0 张"},
+      {RunRecord::End::Incomplete, 3, 2, 1, "Trip (缺 2 张)",
        "Trip\n不完整: 共 5 张图片, 已保存 3 张, 缺 2 张"},
-      {RunRecord::End::Stopped, 2, 0, "Trip (已停止)",
+      // A record written before "incomplete" was a word of its own.
+      {RunRecord::End::Complete, 3, 2, 1, "Trip (缺 2 张)",
+       "Trip\n不完整: 共 5 张图片, 已保存 3 张, 缺 2 张"},
+      {RunRecord::End::Stopped, 2, 0, 1, "Trip (已停止)",
        "Trip\n已停止: 共 2 张图片, 已保存 2 张, 缺 0 张"},
-      {RunRecord::End::Running, 1, 0, "Trip (已停止)",
+      {RunRecord::End::Running, 1, 0, 1, "Trip (已停止)",
        "Trip\n已停止: 共 1 张图片, 已保存 1 张, 缺 0 张"},
-      // A page could not be had: every photo recorded is saved, but the album has more.
-      {RunRecord::End::Failed, 4, 0, "Trip (缺 0 张)",
-       "Trip\n不完整: 共 4 张图片, 已保存 4 张, 缺 0 张"},
+      {RunRecord::End::Blocked, 54, 0, 3, "Trip (未完成)",
+       "Trip\n未完成: 已走过 3 页, 找到 54 张图片, 已保存 54 张, 缺 0 张; 后面的页面未能打开"},
+      {RunRecord::End::Failed, 4, 1, 2, "Trip (未完成)",
+       "Trip\n未完成: 已走过 2 页, 找到 5 张图片, 已保存 4 张, 缺 1 张; 后面的页面未能打开"},
   };
   for (const auto& c : cases) {
     const std::string folder = test::MakeTempDir("album");
     if (c.end) {
       AlbumRecord record;
       record.photos = photos(c.saved, c.failed);
+      for (int page = 0; page < c.pages; ++page) {
+        record.pages.push_back("http://www.douban.com/photos/album/1/?start=" +
+                               std::to_string(page * 18));
+      }
       RunRecord run;
       run.end = *c.end;
       record.runs.push_back(run);
