@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "http/BodyDecoding.h"
 #include "http/ConnectionPool.h"
 #include "http/CurlInit.h"
 #include "http/MessageText.h"
@@ -33,6 +34,9 @@ constexpr long kReceiveBuffer = 256 * 1024;
 // A transfer that moves fewer bytes than this in the idle time (the send and receive
 // time-outs) has stalled, even if a byte trickles in now and then.
 constexpr uint32_t kLeastBytesPerIdleTime = 1024;
+// How far a compressed page is inflated to see that its stream ends; a page that inflates to
+// more is refused as too large when it is read, whole or not.
+constexpr size_t kLongestCheckedInflation = 64u << 20;
 // What stays in memory of a body that goes to a file: enough to tell a page from a photo.
 constexpr size_t kBodyStartKept = 512;
 
@@ -302,7 +306,7 @@ bool WinHttpClient::Send(std::u16string_view verb) {
     }
     if (outcome == Outcome::Complete) {
       Keep(transfer);
-      complete = !(*method == "GET" && IsTruncatedHtml(m_strBodyText));
+      complete = !(*method == "GET" && !transfer.toFile && PageCutShort());
       if (!complete) {
         TraceSend("attempt " + std::to_string(attempt) + ": page cut short");
       }
@@ -527,6 +531,20 @@ void WinHttpClient::Keep(Transfer& transfer) {
     m_strBodyText.clear();  // a file's body is not text to read
   } else {
     ConvertBodyText(*m_body, m_strResponseCharset, m_strBodyText);
+  }
+}
+
+bool WinHttpClient::PageCutShort() const {
+  // A clean end of the connection says nothing about the page being whole. A compressed page
+  // is whole when its stream ends (its bytes say nothing about tags); any other when its text
+  // closes what it opens.
+  switch (CheckCompressedEnd(*this, kLongestCheckedInflation)) {
+    case CompressedEnd::NotCompressed:
+      return IsTruncatedHtml(m_strBodyText);
+    case CompressedEnd::Cut:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -116,6 +116,8 @@ class WinHttpClient {
   // Runs the transfer on this client's own multi handle; false when it could not start.
   bool DriveHere(int& result, bool& cancelled);
   void Keep(Transfer& transfer);
+  // The page held is cut short: a GET answer that another attempt may bring whole.
+  bool PageCutShort() const;
   void AskUserProxy(const std::string& url);
 
   void* m_hSession = nullptr;           // CURL*, kept from the first Send on

@@ -132,6 +132,44 @@ TEST_F(WinHttpClientTest, APageCutShortIsTriedThreeTimesAndStaysReadable) {
   EXPECT_EQ(m_client.StatusCode(), 200);
 }
 
+TEST_F(WinHttpClientTest, APageWhoseCompressedStreamStopsShortIsTriedAgain) {
+  // A clean answer, its declared length met, holding only the first half of the stream: no
+  // closing tag is there to miss, only the stream's end.
+  const std::string page = "<html><body>" + RandomBytes(4000) + "</body></html>";
+  const std::pair<const char*, std::string> encodings[] = {{"gzip", test::GzipCompress(page)},
+                                                           {"deflate", test::ZlibCompress(page)}};
+  struct Case {
+    int cutAttempts;
+    bool sent;
+    size_t requests;
+  } cases[] = {{1, true, 2}, {2, true, 3}, {3, false, 3}};
+  for (const auto& one : encodings) {
+    const std::string encoding = one.first;
+    const std::string packed = one.second;
+    for (const Case& c : cases) {
+      const std::string target = "/" + encoding + std::to_string(c.cutAttempts);
+      m_server.Handle("*", target, [encoding, packed, c](const SeenRequest& request) {
+        const std::string body =
+            request.attempt <= c.cutAttempts ? packed.substr(0, packed.size() / 2) : packed;
+        Reply reply;
+        reply.raw = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Encoding: " + encoding +
+                    "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        return reply;
+      });
+      m_server.ClearRequests();
+      EXPECT_EQ(Get(target), c.sent) << encoding << " " << c.cutAttempts;
+      EXPECT_EQ(m_server.RequestCount(), c.requests) << encoding << " " << c.cutAttempts;
+      EXPECT_EQ(m_client.LastFailure(),
+                c.sent ? WinHttpClient::Failure::None : WinHttpClient::Failure::Failed);
+    }
+  }
+  // A POST answer is taken as it comes, as its text is.
+  m_client.SetRequestUrl(Wide(m_server.Url("/gzip3")));
+  m_server.ClearRequests();
+  EXPECT_TRUE(m_client.Send(u"POST"));
+  EXPECT_EQ(m_server.RequestCount(), 1u);
+}
+
 TEST_F(WinHttpClientTest, OnlyGetLooksForTheClosingTag) {
   Reply cut = Reply::Html("<html><body>no end");
   m_server.Serve("*", "/page", cut);
