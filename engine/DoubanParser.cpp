@@ -255,8 +255,15 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
   std::vector<std::string> photos;
   const std::string_view marker =
       page.kind == ALBUM_KIND_SITE ? kPhotoItemMarker : kPhotoWrapMarker;
-  CollectPhotos(page.text, marker, {},
+  // A page of many entries takes a while to read: a stop ends the reading, and the page is
+  // left as if never reached (no folder, no line).
+  const auto stopped = [this] { return m_bAbort.load() || m_hCancelEvent.TryWait(); };
+  CollectPhotos(page.text, marker, stopped,
                 [&photos](const std::string& address) { photos.push_back(address); });
+  if (stopped()) {
+    entry.head.clear();
+    return entry;
+  }
   if (!CreateAlbumFolder(AlbumName(title, page.address), static_cast<int32_t>(photos.size()),
                          entry.folder, entry.head)) {
     return entry;
