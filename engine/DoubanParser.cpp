@@ -434,6 +434,9 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::TryPhotoAddress(WinHttpClient& clie
       case WinHttpClient::Failure::WriteFailed:
         outcome.failure = u"写入失败";
         break;
+      case WinHttpClient::Failure::TooSlow:
+        outcome.failure = u"速度过慢";
+        break;
       default:
         outcome.failure = u"请求失败";
         break;

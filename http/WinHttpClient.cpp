@@ -31,9 +31,10 @@ constexpr long kMaxRedirects = 10;
 constexpr curl_off_t kMaxReservedBody = 256 * 1024 * 1024;
 // libcurl's receive buffer; its default of 16 KiB costs a callback per 16 KiB of a photo.
 constexpr long kReceiveBuffer = 256 * 1024;
-// A transfer that moves fewer bytes than this in the idle time (the send and receive
-// time-outs) has stalled, even if a byte trickles in now and then.
-constexpr uint32_t kLeastBytesPerIdleTime = 1024;
+// A transfer slower than this many bytes a second for the whole idle time (the send and
+// receive time-outs) has stalled, even if a few bytes trickle in now and then: a photo that
+// keeps just above a floor counted over the whole idle time would hold its slot for ever.
+constexpr long kLeastBytesPerSecond = 1024;
 // How far a compressed page is inflated to see that its stream ends; a page that inflates to
 // more is refused as too large when it is read, whole or not.
 constexpr size_t kLongestCheckedInflation = 64u << 20;
@@ -299,6 +300,8 @@ bool WinHttpClient::Send(std::u16string_view verb) {
       m_eLastFailure = outcome == Outcome::TooLarge ? Failure::TooLarge : Failure::WriteFailed;
       break;
     }
+    // Said as too slow only when the last attempt was: a stall is tried again like a time-out.
+    m_eLastFailure = outcome == Outcome::TooSlow ? Failure::TooSlow : Failure::Failed;
     if (outcome == Outcome::OutOfMemory) {
       TraceSend("out of memory");
       Keep(transfer);
@@ -366,8 +369,7 @@ void WinHttpClient::ApplyRequestOptions(const std::string& verb, const std::stri
   if (m_dwSendTimeout != 0 && m_dwReceiveTimeout != 0) {
     const uint32_t idleMs = std::max(m_dwSendTimeout, m_dwReceiveTimeout);
     const uint32_t idleSeconds = (idleMs + 999) / 1000;
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT,
-                     static_cast<long>((kLeastBytesPerIdleTime + idleSeconds - 1) / idleSeconds));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kLeastBytesPerSecond);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(idleSeconds));
   }
 
@@ -473,6 +475,9 @@ WinHttpClient::Outcome WinHttpClient::RunTransfer(Transfer& transfer) {
   TraceSend(std::string("transfer failed: ") + curl_easy_strerror(result));
   m_strFailureText = curl_easy_strerror(result);
   m_bCertificateRefused = result == CURLE_PEER_FAILED_VERIFICATION;
+  if (result == CURLE_OPERATION_TIMEDOUT && transfer.sawHeaders) {
+    return Outcome::TooSlow;  // an answer came, then too slowly: the low-speed limit
+  }
   // The request never left: no name, no connection, no TLS session, or the send itself broke.
   return (sentAfter == 0 || result == CURLE_SEND_ERROR) ? Outcome::SendFailed : Outcome::Failed;
 }

@@ -61,7 +61,8 @@ class WinHttpClient {
   // default, keeps them here. The pool must outlive every Send it is set for.
   void UsePool(ConnectionPool* pool) { m_pPool = pool; }
 
-  enum class Failure { None, Failed, Cancelled, TooLarge, WriteFailed };
+  // TooSlow: the answer came slower than 1 KiB a second for the whole idle time.
+  enum class Failure { None, Failed, Cancelled, TooLarge, WriteFailed, TooSlow };
   // Why the last Send gave false.
   Failure LastFailure() const { return m_eLastFailure; }
 
@@ -104,7 +105,8 @@ class WinHttpClient {
     Cancelled,
     OutOfMemory,
     TooLarge,
-    WriteFailed
+    WriteFailed,
+    TooSlow
   };
 
   bool OpenSession();

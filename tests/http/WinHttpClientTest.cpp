@@ -370,23 +370,33 @@ TEST_F(WinHttpClientTest, OneClientKeepsItsConnectionAcrossSends) {
   EXPECT_EQ(seen[0].remotePort, seen[2].remotePort);
 }
 
-// An answer that keeps coming, but at under 1 KiB in the idle time, is as good as stalled.
+// An answer that keeps coming, but at under 1 KiB a second for the idle time, is as good as
+// stalled.
 TEST_F(WinHttpClientTest, ATrickleBelowAKibibytePerIdleTimeIsGivenUp) {
-  const auto trickling = [](size_t piece) {
+  const auto trickling = [](size_t piece, uint64_t total = 1 << 20) {
     Reply reply = Reply::Bytes("", "image/jpeg");
     reply.generate = [](char* buffer, size_t room) {
       std::fill(buffer, buffer + room, 'x');
       return room;
     };
-    reply.generatedLength = 1 << 20;
+    reply.generatedLength = total;
     reply.generatedPiece = piece;
     reply.pieceEvery = std::chrono::milliseconds(250);
     return reply;
   };
   m_server.Serve("*", "/trickle", trickling(100));  // 400 bytes a second
   EXPECT_FALSE(Get("/trickle"));
-  EXPECT_EQ(m_client.LastFailure(), WinHttpClient::Failure::Failed);
+  EXPECT_EQ(m_client.LastFailure(), WinHttpClient::Failure::TooSlow);
   EXPECT_EQ(m_server.RequestCount(), 3u) << "given up like a time-out, attempts and all";
+
+  // The floor is a speed, not an amount in the idle time: 800 bytes a second bring far more
+  // than 1 KiB in an idle time of two seconds, and would finish this answer in 15 s.
+  m_server.Serve("*", "/crawl", trickling(200, 12000));
+  m_client.SetTimeouts(0, 5000, 2000, 2000);
+  m_server.ClearRequests();
+  EXPECT_FALSE(Get("/crawl"));
+  EXPECT_EQ(m_client.LastFailure(), WinHttpClient::Failure::TooSlow);
+  m_client.SetTimeouts(0, 5000, 1000, 1000);
 
   m_server.Serve("*", "/slow", trickling(64 * 1024));  // slow, but far above the floor
   m_client.SetBodyLimit(200 * 1024);
