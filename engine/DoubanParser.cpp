@@ -18,6 +18,7 @@
 #include "engine/SavedPhoto.h"
 #include "engine/SiteWall.h"
 #include "http/BodyDecoding.h"
+#include "http/CookieJar.h"
 #include "http/HeaderValues.h"
 #include "http/WinHttpClient.h"
 #include "platform/AsciiCase.h"
@@ -112,9 +113,29 @@ void CqDoubanParser::SetParallelDownloads(int count) {
   m_nParallel = std::clamp(count, kMinParallelDownloads, kMaxParallelDownloads);
 }
 
+void CqDoubanParser::LoadCookies() {
+  if (m_cookies && m_strCookiesRead == m_strCookieFile) {
+    return;  // read once for every album of the run
+  }
+  m_strCookiesRead = m_strCookieFile;
+  m_cookies.reset();
+  if (m_strCookieFile.empty()) {
+    return;
+  }
+  auto jar = std::make_shared<CookieJar>();
+  const CookieJar::Result result = jar->Read(Utf16ToUtf8(m_strCookieFile));
+  if (result == CookieJar::Result::TooLarge) {
+    Post(MakeEventNotification(events::CookiesNote{m_strCookieFile, true, 0}));
+  } else if (jar->UnusableLines() > 0) {
+    Post(MakeEventNotification(events::CookiesNote{m_strCookieFile, false, jar->UnusableLines()}));
+  }
+  m_cookies = std::move(jar);
+}
+
 AlbumEnd CqDoubanParser::WalkAlbum(std::u16string_view address,
                                    const std::function<bool()>& stopAsked,
                                    const std::function<void(int)>& pageCounted) {
+  LoadCookies();
   AlbumWalk walk(*this, stopAsked, pageCounted);
   return walk.Run(address);
 }
@@ -148,7 +169,7 @@ std::u16string CqDoubanParser::PhotoReferer() {
 }
 
 void CqDoubanParser::ConfigureClient(WinHttpClient& client) const {
-  client.SetCookieFile(Utf16ToUtf8(m_strCookieFile));
+  client.UseCookies(m_cookies);
   if (!m_strProxy.empty()) {
     client.UseProxy(m_strProxy);
     client.UseProxyCredentials(m_strProxyUser, m_strProxyPassword);

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <new>
 
 #include "http/BodyDecoding.h"
 #include "http/ConnectionPool.h"
+#include "http/CookieJar.h"
 #include "http/CurlInit.h"
 #include "http/MessageText.h"
 #include "platform/AtomicFile.h"
@@ -361,7 +361,7 @@ void WinHttpClient::ApplyRequestOptions(const std::string& verb, const std::stri
   if (!m_strReferer.empty()) {
     curl_easy_setopt(easy, CURLOPT_REFERER, Utf16ToUtf8(m_strReferer).c_str());
   }
-  ApplyTrustAndCookieOptions();
+  ApplyTrustAndCookieOptions(url);
 
   const long connectMs =
       m_dwConnectTimeout == 0 ? LONG_MAX : AddSaturating(m_dwConnectTimeout, m_dwResolveTimeout);
@@ -384,7 +384,7 @@ void WinHttpClient::ApplyRequestOptions(const std::string& verb, const std::stri
       });
 }
 
-void WinHttpClient::ApplyTrustAndCookieOptions() {
+void WinHttpClient::ApplyTrustAndCookieOptions(const std::string& url) {
   CURL* easy = Easy(m_hSession);
   // Extra trusted certificates come the way OpenSSL-based programs take them: a PEM bundle named
   // by SSL_CERT_FILE replaces the system's. Verification itself always stays on.
@@ -392,25 +392,35 @@ void WinHttpClient::ApplyTrustAndCookieOptions() {
     curl_easy_setopt(easy, CURLOPT_CAINFO, bundle);
   }
   // Read only, and no jar is ever set, so the user's file is never written. Cookies the site
-  // sets live for this client's requests only. The file is read here, once a handle, and its
-  // lines handed to libcurl's cookie engine one by one: the cookies outlive the reset before
+  // sets live for this client's requests only. The file's cookies for the request's host are
+  // handed to libcurl's cookie engine once a handle and host: they outlive the reset before
   // every request. (A file named by CURLOPT_COOKIEFILE waits in a list until the next transfer,
   // and this libcurl never frees that list when no transfer takes it.)
   if (!m_strCookieFile.empty() && m_strCookiesLoaded != m_strCookieFile) {
     m_strCookiesLoaded = m_strCookieFile;
-    std::ifstream file(m_strCookieFile, std::ios::binary);
-    std::string line;
-    while (std::getline(file, line)) {
-      if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-      }
-      // Comments are skipped; "#HttpOnly_" starts a cookie of its own in this format.
-      if (line.empty() || (line[0] == '#' && !line.starts_with("#HttpOnly_"))) {
-        continue;
-      }
-      curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
-      WipeText(line);
+    auto jar = std::make_shared<CookieJar>();
+    jar->Read(m_strCookieFile);
+    m_cookies = std::move(jar);
+  }
+  if (!m_cookies || m_cookies->Size() == 0) {
+    return;
+  }
+  std::string host;
+  if (CURLU* parsed = curl_url()) {
+    char* part = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+      host = part;
     }
+    curl_free(part);
+    curl_url_cleanup(parsed);
+  }
+  if (!m_cookieHosts.insert(host).second) {
+    return;
+  }
+  for (std::string& line : m_cookies->LinesFor(host)) {
+    curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
+    WipeText(line);
   }
 }
 
