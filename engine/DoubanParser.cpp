@@ -238,6 +238,14 @@ void CqDoubanParser::FetchPage(PageFetch& page) const {
   page.state = HasCaptchaForm(page.text) ? PageFetch::State::Blocked : PageFetch::State::Fetched;
 }
 
+namespace {
+
+// How many entries of a page are read between two looks at the cancel event: a few
+// milliseconds of reading.
+constexpr size_t kEntriesBetweenStopChecks = 4096;
+
+}  // namespace
+
 CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
   PageEntry entry;
   switch (page.state) {
@@ -278,10 +286,15 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
       page.kind == ALBUM_KIND_SITE ? kPhotoItemMarker : kPhotoWrapMarker;
   // A page of many entries takes a while to read: a stop ends the reading, and the page is
   // left as if never reached (no folder, no line).
-  const auto stopped = [this] { return m_bAbort.load() || m_hCancelEvent.TryWait(); };
+  // The event is looked at once every few thousand entries: each look costs a timed wait.
+  size_t asked = 0;
+  const auto stopped = [this, &asked] {
+    return m_bAbort.load() ||
+           (asked++ % kEntriesBetweenStopChecks == 0 && m_hCancelEvent.TryWait());
+  };
   CollectPhotos(page.text, marker, stopped,
                 [&photos](const std::string& address) { photos.push_back(address); });
-  if (stopped()) {
+  if (m_bAbort.load() || m_hCancelEvent.TryWait()) {
     entry.head.clear();
     return entry;
   }
