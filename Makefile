@@ -11,8 +11,8 @@ FUZZ_FLAGS   ?=
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup configure build run test test-asan test-tsan fuzz bench format format-check \
-        package clean
+.PHONY: all setup configure build run test test-asan test-tsan fuzz bench mutants format \
+        format-check package clean
 
 all: build
 
@@ -66,6 +66,13 @@ fuzz: setup
 	  $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_FLAGS="$(FUZZ_FLAGS)" bash fuzz/run $(FUZZ_BUILD) $(FUZZ_TARGETS)
+
+# Faults made by hand one at a time (scripts/mutants.table) in a copy of the tree under /tmp,
+# each built and its tests run: lists the faults no test noticed and the table's stale entries.
+# MUTANTS names some of them; MUTANTS_FULL=1 runs the whole suite for each. Not part of `make test`.
+MUTANTS ?=
+mutants: setup
+	@JOBS=$(JOBS) python3 scripts/mutants $(MUTANTS)
 
 bench:
 	@bash scripts/setup bench

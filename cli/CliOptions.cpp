@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "catalogue/ProgramSettings.h"
+#include "cli/LibraryVersions.h"
 #include "engine/FrontEndTexts.h"
 #include "platform/TextConvert.h"
 
@@ -42,7 +43,7 @@ std::string CliUsage() {
          "Download each photo album ADDRESS in turn into a folder named after the album.\n"
          "\n"
          "Mandatory arguments to long options are mandatory for short options too.\n"
-         "  -d, --storage=DIR       store albums under DIR for this run (DIR must exist)\n"
+         "  -d, --storage=DIR       store albums under DIR for this run (made when missing)\n"
          "      --proxy=HOST:PORT   use this HTTP proxy for this run\n"
          "      --proxy-user=USER   the proxy's user name; the password is read from the\n"
          "                            environment variable FENK_PROXY_PASSWORD\n"
@@ -55,7 +56,8 @@ std::string CliUsage() {
          "      --cookies=FILE      send the cookies of FILE (Netscape format, as browser\n"
          "                            extensions export it; never written)\n"
          "      --user-agent=TEXT   send TEXT as the user agent for this run\n"
-         "  -q, --quiet             print only the completion line or what failed\n"
+         "  -q, --quiet             print only the completion line or what failed, and no\n"
+         "                            status line\n"
          "      --json              print every event as one JSON object a line instead\n"
          "      --list              print the catalogue: name, folder, addresses\n"
          "  -h, --help              display this help and exit\n"
@@ -76,7 +78,7 @@ std::string CliUsage() {
          Utf16ToUtf8(FeedbackGroupAddress()) + "\n";
 }
 
-std::string CliVersion() { return "fenk-cli (Fenk) " FENK_VERSION "\n"; }
+std::string CliVersion() { return "fenk-cli (Fenk) " FENK_VERSION "\n" + LibraryVersions() + "\n"; }
 
 CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
   CliParseResult result;

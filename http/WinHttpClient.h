@@ -73,9 +73,10 @@ class WinHttpClient {
   // default, keeps them here. The pool must outlive every Send it is set for.
   void UsePool(ConnectionPool* pool) { m_pPool = pool; }
 
-  // TooSlow: the answer came slower than 1 KiB a second for the whole idle time.
-  enum class Failure { None, Failed, Cancelled, TooLarge, WriteFailed, TooSlow };
-  // Why the last Send gave false.
+  enum class Failure { None, Failed, Cancelled, TooLarge, WriteFailed, ProxyRefused, TooSlow };
+  // Why the last Send gave false. ProxyRefused: the proxy answered 407 to the tunnel of an https
+  // address (StatusCode() is then 407); over http a 407 is an answer like any other. TooSlow:
+  // the answer came slower than 1 KiB a second for the whole idle time.
   Failure LastFailure() const { return m_eLastFailure; }
 
   // Sends one GET, POST or HEAD request (verb case ignored) and receives the whole response,
@@ -118,6 +119,7 @@ class WinHttpClient {
     OutOfMemory,
     TooLarge,
     WriteFailed,
+    ProxyRefused,
     TooSlow
   };
 

@@ -223,6 +223,29 @@ TEST_F(AlbumManagerTest, ASaveKeepsWhatAnotherProcessWroteSinceTheLoad) {
   EXPECT_EQ(stored->settings.ParallelDownloads, 9) << "the window did not change its settings";
 }
 
+// Both processes loaded album X; fenk-cli downloads X again, finds a new page and saves; the
+// window then records another album: X keeps the new page, as the window never changed X.
+TEST_F(AlbumManagerTest, AnAlbumBothLoadedKeepsThePagesTheOtherProcessSavedSince) {
+  const std::u16string folder = MakeAlbumFolder("x");
+  {
+    auto first = LoadCatalogue();
+    first->manager.Add(MakeAlbum(u"X", folder, {u"http://x/1"}));
+    ASSERT_TRUE(first->manager.Save());
+  }
+  auto window = LoadCatalogue();
+  {
+    auto cli = LoadCatalogue();
+    ASSERT_EQ(Names(cli->manager), std::vector<std::u16string>{u"X"});
+    cli->manager.RecordDownload(MakeAlbum(u"X", folder, {u"http://x/1", u"http://x/2"}));
+  }
+  window->manager.RecordDownload(MakeAlbum(u"Y", MakeAlbumFolder("y"), {u"http://y/1"}));
+
+  const auto stored = LoadCatalogue();
+  EXPECT_EQ(Names(stored->manager), (std::vector<std::u16string>{u"X", u"Y"}));
+  EXPECT_EQ(stored->manager.Albums()[0]->RefURLs,
+            (std::vector<std::u16string>{u"http://x/1", u"http://x/2"}));
+}
+
 // The window refreshes its list whenever the program folder changes, its own saves included:
 // only a file another process wrote is read again.
 TEST_F(AlbumManagerTest, RefreshTakesInWhatAnotherProcessAddedAndNothingElse) {

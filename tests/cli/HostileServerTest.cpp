@@ -4,12 +4,14 @@
 // folder.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -256,6 +258,42 @@ TEST_F(HostileServerTest, PhotosStreamToTheirFileAndTooLargeOnesFailTheirPhotoOn
       EXPECT_EQ(lines.back(), "下载完成. Fenk 为您下载了 5 张图片.");
     }
   }
+}
+
+// A disk that fills up under a large photo: that photo fails and leaves no file, whole, cut or
+// temporary, and the others are saved. A file size limit on fenk-cli alone (set here only while
+// it is started) stands in for the full disk, its signal ignored as a full disk sends none.
+TEST_F(HostileServerTest, APhotoTheDiskRefusesPartWayFailsAndLeavesNoFile) {
+  const std::string& address = Album().photoAddresses[0][0];
+  const std::string file = m_storage + "/" + *Album().title + "/" + Album().photoNames[0][0];
+  Reply large = Reply::Bytes("", "image/jpeg");
+  large.generate = Jpeg(3'000'000);
+  large.generatedLength = 3'000'000;
+  AnswerFirstPhoto(large);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 1'000'000;
+  const auto handler = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::optional<test::ChildProcess> child;
+  child.emplace(FENK_CLI_PATH,
+                std::vector<std::string>{"-j", "1", "-d", m_storage, "--proxy",
+                                         m_server.ProxyText(), Album().Address()},
+                std::vector<std::string>{"FENK_HOME=" + m_home});
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, handler);
+
+  EXPECT_EQ(child->Wait(), 1) << child->Errors();
+  const Lines& lines = child->Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "图片下载失败 (写入失败) | " + address),
+            lines.end())
+      << testing::PrintToString(lines);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(AnyTemporaryFile(m_storage));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "有 1 张图片下载失败.");
+  EXPECT_EQ(lines.back(), "下载完成. Fenk 为您下载了 5 张图片.");
 }
 
 // A trickling photo would hold the album for minutes; one SIGTERM cuts it at once, without

@@ -249,6 +249,34 @@ TEST_F(AlbumDriverTest, ANextPageAlreadyWalkedEndsTheAlbum) {
   EXPECT_EQ(record->runs.back().end, RunRecord::End::Complete);
 }
 
+// A page whose next link is its own address: asked for once more at most, and recorded once.
+TEST_F(AlbumDriverTest, ANextPageThatIsThePageItselfEndsTheAlbum) {
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  const std::string second = album.pageAddresses[1];
+  std::string page = "<html><h1>" + *album.title + "</h1>";
+  for (const std::string& photo : album.photoAddresses[1]) {
+    page += "<div class=\"photo_wrap\"><img src=\"" + photo + "\"></div>";
+  }
+  m_site->PutPage(second,
+                  page + "<span class=\"next\"><a href=\"" + second + "\"></a></span></html>");
+  const auto lines = Describe(Download(album.Address()));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "2024 相册页面重复, 停止翻页 | URL: " + second),
+            lines.end());
+  EXPECT_EQ(lines.back(), Finish(StopFinishWord(8)));
+  size_t asked = 0;
+  for (const SeenRequest& request : m_server.Requests()) {
+    asked += "http://" + request.host + request.target == second ? 1 : 0;
+  }
+  EXPECT_GE(asked, 1u);
+  EXPECT_LE(asked, 2u);
+  const std::optional<AlbumRecord> record = LoadAlbumRecord(m_storage + "/" + *album.title);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->pages, (std::vector<std::string>{album.pageAddresses[0], second}));
+  EXPECT_EQ(record->photos.size(), 8u);
+  EXPECT_EQ(record->Missing(), 0);
+  EXPECT_EQ(record->runs.back().end, RunRecord::End::Complete);
+}
+
 TEST_F(AlbumDriverTest, TitlesNeverLeadOutOfTheStorageFolder) {
   struct Case {
     std::string title;

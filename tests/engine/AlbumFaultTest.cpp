@@ -35,6 +35,12 @@ TEST_F(AlbumFaultTest, ErrorPagesEndTheAlbumWithALineOfTheirOwn) {
                                            ") | URL: " + album.pageAddresses[1]);
     EXPECT_EQ(lines[lines.size() - 2], Finish(4));  // the first page's photos stay
     EXPECT_EQ(m_target->Count(WMU_PAGE_DONE), 1u);
+    // Every photo the record knows is saved, yet the album is not whole: the list says so.
+    const std::optional<AlbumRecord> record = LoadAlbumRecord(m_storage + "/" + *album.title);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->runs.back().end, RunRecord::End::Failed);
+    EXPECT_EQ(record->Missing(), 0);
+    EXPECT_EQ(HealthOf(*record).state, AlbumHealth::State::Partial);
   }
 }
 
@@ -44,9 +50,9 @@ TEST_F(AlbumFaultTest, AProxyThatRefusesTheCredentialsIsSaidSo) {
   m_worker.Parser().SetProxy(proxy.c_str(), u"alice", u"wrong");
   const SiteAlbum& album = m_site->AlbumOfKind(1);
   const auto lines = Describe(Download(album.Address()));
-  EXPECT_EQ(lines,
-            (std::vector<std::string>{"2024 页面请求失败 (HTTP 407) | URL: " + album.Address(),
-                                      Finish(0x40000000u), Finish(0xC0000000u)}));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "2024 代理服务器拒绝了用户名或密码 (HTTP 407) | URL: " + album.Address(),
+                       Finish(0x40000000u), Finish(0xC0000000u)}));
 }
 
 TEST_F(AlbumFaultTest, AStallPastTheTimeOutIsCutAndTheNextAttemptTakesThePage) {

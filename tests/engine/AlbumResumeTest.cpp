@@ -106,6 +106,30 @@ TEST_F(AlbumResumeTest, OnlyWhatTheFolderLacksIsFetchedAgain) {
   }
 }
 
+// A symbolic link where a saved photo was is no photo of the album, even when it points to the
+// very image, of the recorded size: it is not kept, nothing is written through it, and what it
+// points to is untouched.
+TEST_F(AlbumResumeTest, ALinkToARealImageWhereAPhotoWasIsNotKept) {
+  Download(Album().Address());
+  const std::string outside = test::MakeTempDir("outside") + "/" + Album().photoNames[1][1];
+  const std::string image = test::ReadFile(PhotoFile(1, 1));
+  fs::rename(PhotoFile(1, 1), outside);
+  fs::create_symlink(outside, PhotoFile(1, 1));
+
+  const auto second = Again();
+  EXPECT_EQ(Ended(second).kept, 11);
+  EXPECT_EQ(EventsOf<events::PhotoKept>(second).size(), 11u);
+  const auto failed = EventsOf<events::PhotoFailed>(second);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].address, W(Album().photoAddresses[1][1]));
+  EXPECT_EQ(failed[0].reason, u"同名的符号链接");
+  EXPECT_TRUE(fs::is_symlink(PhotoFile(1, 1)));
+  EXPECT_EQ(test::ReadFile(outside), image);
+  const std::optional<AlbumRecord> record = LoadAlbumRecord(Folder());
+  ASSERT_TRUE(record);
+  EXPECT_NE(record->Find(Album().photoAddresses[1][1])->state, State::Saved);
+}
+
 TEST_F(AlbumResumeTest, FailedPhotosAreFetchedOnTheNextRunAndNothingElse) {
   AnswerNotFound(Album().photoAddresses[1][3]);
   const auto first = Download(Album().Address());

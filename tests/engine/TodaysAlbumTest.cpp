@@ -113,6 +113,41 @@ TEST_F(TodaysAlbumTest, OriginalsComeWithTheSettingAndACookieAndFallBackWithoutO
   }
 }
 
+// Signed in, an original may still be gone (404) or come as a page in place of the image: the
+// large size is taken for that photo, and no photo fails.
+TEST_F(TodaysAlbumTest, AnOriginalThatIsGoneOrAPageFallsBackToTheLargeSize) {
+  const TodaysAlbum& album = m_today->PublicAlbum();
+  const std::string& gone = album.photoNames[0];
+  const std::string& page = album.photoNames[1];
+  m_server.HandlePrefix("*", "/view/photo/raw/", [this, gone, page](const SeenRequest& request) {
+    if (request.target.ends_with("/" + gone)) {
+      test::Reply reply = test::Reply::Html("<html><body>404 Not Found</body></html>");
+      reply.status = 404;
+      return reply;
+    }
+    if (request.target.ends_with("/" + page)) {
+      return test::Reply::Html("<html><body>photo moved</body></html>");
+    }
+    return m_today->Answer(request);
+  });
+  UseCookies();
+  m_worker.Parser().SetRawPhotos(true);
+  const auto all = Download(album.Address());
+  EXPECT_TRUE(EventsOf<events::PhotoFailed>(all).empty());
+  EXPECT_EQ(EventsOf<events::PhotoSaved>(all).size(), album.photoNames.size());
+  EXPECT_EQ(PhotoTargets().size(), album.photoNames.size() + 2);
+  const std::optional<AlbumRecord> record = LoadAlbumRecord(Folder(album));
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->photos.size(), album.photoNames.size());
+  for (size_t i = 0; i < album.photoNames.size(); ++i) {
+    const std::string& name = album.photoNames[i];
+    const std::string size = name == gone || name == page ? "l" : "raw";
+    EXPECT_EQ(test::ReadFile(Folder(album) + "/" + name), m_today->PhotoBytes(name, size)) << name;
+    EXPECT_EQ(record->photos[i].state, PhotoRecord::State::Saved) << name;
+    EXPECT_EQ(record->photos[i].variant, size) << name;
+  }
+}
+
 TEST_F(TodaysAlbumTest, APrivateAlbumWantsTheCookiesFileAndSaysWhyWithoutIt) {
   const TodaysAlbum& album = m_today->PrivateAlbum();
   const auto refused = Download(album.Address());

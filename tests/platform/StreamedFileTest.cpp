@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -74,11 +76,58 @@ TEST(StreamedFileTest, GatheredBytesTheDiskRefusesFailTheCommitAndLeaveNothing) 
     }
     committed = file.Commit();
     EXPECT_EQ(file.Error(), EFBIG);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0)
+        << "the temporary file goes with the failed commit, not only with the object";
   }
   ::setrlimit(RLIMIT_FSIZE, &before);
   ::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(committed);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0);
+}
+
+// A piece of a write run or more goes out at once; the disk refusing it part way fails the
+// photo there and then, and leaves no file. Run in a child, so the file size limit standing in
+// for the full disk holds for nothing else.
+TEST(StreamedFileTest, ALargePieceTheDiskRefusesFailsAndLeavesNothing) {
+  const struct {
+    size_t gathered;  // bytes gathered before the large piece
+    size_t piece;
+  } cases[] = {{0, 300000}, {0, 128 * 1024}, {5000, 200000}};
+  for (const auto& c : cases) {
+    const std::string dir = test::MakeTempDir("streamed");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Exit codes: 0 refused as it should be, 1 refused for another reason, 2 committed.
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit small{};
+      ::getrlimit(RLIMIT_FSIZE, &small);
+      small.rlim_cur = 100000;
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      const int code = [&] {
+        UniqueFd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        // As the download does: a file whose write failed is never committed.
+        StreamedFile file(folder.Get(), "photo.jpg");
+        if (!file.Begin()) {
+          return 1;
+        }
+        const std::string before(c.gathered, 'g');
+        const std::string piece(c.piece, 'p');
+        if (file.Write(before.data(), before.size()) && file.Write(piece.data(), piece.size()) &&
+            file.Commit()) {
+          return 2;
+        }
+        return file.Error() == EFBIG ? 0 : 1;
+      }();
+      ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.gathered << " + " << c.piece;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0)
+        << "no photo, whole or in part";
+  }
 }
 
 }  // namespace

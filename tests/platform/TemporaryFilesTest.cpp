@@ -1,12 +1,15 @@
 #include "platform/TemporaryFiles.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "tests/support/TestEnvironment.h"
@@ -115,6 +118,48 @@ TEST_F(RemoveOrphanedTemporaryFilesTest, WorksInAFolderOpenedByTheCallerAndLeave
   EXPECT_EQ(::fstatat(fd, "a.jpg", &st, 0), 0) << "the descriptor is still the folder's";
   ::close(fd);
   EXPECT_EQ(NamesIn(m_folder), std::vector<std::string>{"a.jpg"});
+}
+
+// A temporary file whose writer runs under another user is that writer's, though this process
+// may not signal it. As the superuser may signal any process, the case runs in a child that
+// becomes "nobody" when the tests run as root; this process is then the other user's.
+TEST_F(RemoveOrphanedTemporaryFilesTest, AFileOfAnotherUsersLiveProcessStays) {
+  const bool root = ::geteuid() == 0;
+  const passwd* nobody = root ? ::getpwnam("nobody") : nullptr;
+  if (root && nobody == nullptr) {
+    GTEST_SKIP() << "no user nobody to become";
+  }
+  // Not root: init runs as another user (root).
+  const pid_t other = root ? ::getpid() : 1;
+  const std::string live = "live.jpg.tmp-" + std::to_string(other) + "-0";
+  const std::string orphan = "orphan.jpg.tmp-" + m_gone + "-0";
+  test::WriteFile(m_folder + "/" + live, "being written");
+  test::WriteFile(m_folder + "/" + orphan, "x");
+  ASSERT_EQ(::chmod(m_folder.c_str(), 0777), 0);  // the child may remove what it judges orphaned
+  const int folder = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+                 ::setuid(nobody->pw_uid) != 0)) {
+      ::_exit(100);
+    }
+    if (::kill(other, 0) == 0 || errno != EPERM) {
+      ::_exit(101);  // not another user's process after all
+    }
+    ::_exit(static_cast<int>(RemoveOrphanedTemporaryFiles(folder)));
+  }
+  ::close(folder);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 100) << "could not become nobody";
+  if (WEXITSTATUS(status) == 101) {
+    GTEST_SKIP() << "no process of another user to own the file";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "the orphan alone is removed";
+  EXPECT_EQ(NamesIn(m_folder), std::vector<std::string>{live});
 }
 
 TEST_F(RemoveOrphanedTemporaryFilesTest, AFolderThatCannotBeOpenedRemovesNothing) {

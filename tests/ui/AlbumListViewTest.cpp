@@ -221,6 +221,9 @@ TEST(AlbumListHealthTest, AnAlbumShowsItsStateFromItsRecord) {
        "Trip\n已停止: 共 2 张图片, 已保存 2 张, 缺 0 张"},
       {RunRecord::End::Running, 1, 0, "Trip (已停止)",
        "Trip\n已停止: 共 1 张图片, 已保存 1 张, 缺 0 张"},
+      // A page could not be had: every photo recorded is saved, but the album has more.
+      {RunRecord::End::Failed, 4, 0, "Trip (缺 0 张)",
+       "Trip\n不完整: 共 4 张图片, 已保存 4 张, 缺 0 张"},
   };
   for (const auto& c : cases) {
     const std::string folder = test::MakeTempDir("album");
