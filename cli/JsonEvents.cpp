@@ -118,6 +118,12 @@ json EventJson(const DownloadEvent& event, std::u16string_view storage) {
             return ended;
           },
           [](const events::Stopped& e) { return Counts("stopped", e.counts); },
+          [](const events::CookiesNote& e) -> json {
+            return {{"type", "cookies"},
+                    {"file", U8(e.file)},
+                    {"too_large", e.tooLarge},
+                    {"unusable_lines", e.unusableLines}};
+          },
       },
       event);
 }

@@ -18,6 +18,7 @@
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReporter.h"
 #include "cli/EnvironmentPassword.h"
+#include "http/CookieJar.h"
 
 namespace {
 
@@ -110,6 +111,12 @@ int main(int argc, char** argv) {
     std::error_code error;
     if (!cookies || std::filesystem::is_directory(*options.cookies, error)) {
       reporter.Error("the cookies file cannot be read: " + *options.cookies);
+      return 2;
+    }
+    // Refused before anything is asked: a run signed out would not be what was asked for.
+    if (std::filesystem::file_size(*options.cookies, error) > fenk::CookieJar::kMaxFileBytes &&
+        !error) {
+      reporter.Error("Cookies 文件过大: " + *options.cookies);
       return 2;
     }
   }

@@ -18,6 +18,7 @@
 #include "engine/SavedPhoto.h"
 #include "engine/SiteWall.h"
 #include "http/BodyDecoding.h"
+#include "http/CookieJar.h"
 #include "http/HeaderValues.h"
 #include "http/WinHttpClient.h"
 #include "platform/AsciiCase.h"
@@ -112,9 +113,29 @@ void CqDoubanParser::SetParallelDownloads(int count) {
   m_nParallel = std::clamp(count, kMinParallelDownloads, kMaxParallelDownloads);
 }
 
+void CqDoubanParser::LoadCookies() {
+  if (m_cookies && m_strCookiesRead == m_strCookieFile) {
+    return;  // read once for every album of the run
+  }
+  m_strCookiesRead = m_strCookieFile;
+  m_cookies.reset();
+  if (m_strCookieFile.empty()) {
+    return;
+  }
+  auto jar = std::make_shared<CookieJar>();
+  const CookieJar::Result result = jar->Read(Utf16ToUtf8(m_strCookieFile));
+  if (result == CookieJar::Result::TooLarge) {
+    Post(MakeEventNotification(events::CookiesNote{m_strCookieFile, true, 0}));
+  } else if (jar->UnusableLines() > 0) {
+    Post(MakeEventNotification(events::CookiesNote{m_strCookieFile, false, jar->UnusableLines()}));
+  }
+  m_cookies = std::move(jar);
+}
+
 AlbumEnd CqDoubanParser::WalkAlbum(std::u16string_view address,
                                    const std::function<bool()>& stopAsked,
                                    const std::function<void(int)>& pageCounted) {
+  LoadCookies();
   AlbumWalk walk(*this, stopAsked, pageCounted);
   return walk.Run(address);
 }
@@ -148,7 +169,7 @@ std::u16string CqDoubanParser::PhotoReferer() {
 }
 
 void CqDoubanParser::ConfigureClient(WinHttpClient& client) const {
-  client.SetCookieFile(Utf16ToUtf8(m_strCookieFile));
+  client.UseCookies(m_cookies);
   if (!m_strProxy.empty()) {
     client.UseProxy(m_strProxy);
     client.UseProxyCredentials(m_strProxyUser, m_strProxyPassword);
@@ -223,6 +244,14 @@ void CqDoubanParser::FetchPage(PageFetch& page) const {
   page.state = HasCaptchaForm(page.text) ? PageFetch::State::Blocked : PageFetch::State::Fetched;
 }
 
+namespace {
+
+// How many entries of a page are read between two looks at the cancel event: a few
+// milliseconds of reading.
+constexpr size_t kEntriesBetweenStopChecks = 4096;
+
+}  // namespace
+
 CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
   PageEntry entry;
   switch (page.state) {
@@ -265,8 +294,20 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
   std::vector<std::string> photos;
   const std::string_view marker =
       page.kind == ALBUM_KIND_SITE ? kPhotoItemMarker : kPhotoWrapMarker;
-  CollectPhotos(page.text, marker, {},
+  // A page of many entries takes a while to read: a stop ends the reading, and the page is
+  // left as if never reached (no folder, no line).
+  // The event is looked at once every few thousand entries: each look costs a timed wait.
+  size_t asked = 0;
+  const auto stopped = [this, &asked] {
+    return m_bAbort.load() ||
+           (asked++ % kEntriesBetweenStopChecks == 0 && m_hCancelEvent.TryWait());
+  };
+  CollectPhotos(page.text, marker, stopped,
                 [&photos](const std::string& address) { photos.push_back(address); });
+  if (m_bAbort.load() || m_hCancelEvent.TryWait()) {
+    entry.head.clear();
+    return entry;
+  }
   if (!CreateAlbumFolder(AlbumName(title, page.address), static_cast<int32_t>(photos.size()),
                          entry.folder, entry.head)) {
     return entry;
@@ -439,6 +480,9 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::TryPhotoAddress(WinHttpClient& clie
         break;
       case WinHttpClient::Failure::WriteFailed:
         outcome.failure = FailureKind::CannotWrite;
+        break;
+      case WinHttpClient::Failure::TooSlow:
+        outcome.failure = u"速度过慢";
         break;
       default:
         outcome.failure = FailureKind::NoAnswer;

@@ -23,6 +23,7 @@
 namespace fenk {
 
 class ConnectionPool;
+class CookieJar;
 class WinHttpClient;
 class StreamedFile;
 
@@ -106,7 +107,13 @@ class CqDoubanParser {
   void SetUserAgent(std::u16string_view agent) { m_strUserAgent = agent; }
   const std::u16string& UserAgent() const { return m_strUserAgent; }
   // A cookies file (Netscape format) read for every request and never written; empty: none.
-  void SetCookieFile(std::u16string_view path) { m_strCookieFile = path; }
+  void SetCookieFile(std::u16string_view path) {
+    m_strCookieFile = path;
+    m_cookies.reset();  // read afresh: the file may have changed since the last download
+  }
+  // Reads the cookies file once for the albums to come (again only when it is another file),
+  // saying when it is too large or has lines that cannot be used.
+  void LoadCookies();
   const std::u16string& CookieFile() const { return m_strCookieFile; }
 
   // Every photo is fetched, also those the album folder has already. Set before a download.
@@ -236,6 +243,8 @@ class CqDoubanParser {
   bool m_bRawPhotos = false;
   std::u16string m_strUserAgent;
   std::u16string m_strCookieFile;
+  std::u16string m_strCookiesRead;             // the file m_cookies holds
+  std::shared_ptr<const CookieJar> m_cookies;  // shared by every connection of the run
   std::vector<std::u16string> m_takenNames;
   std::map<std::u16string, std::u16string> m_albumNames;  // by title, for the album walked now
   // Album folders cleared of left-over temporary files in the album walked now.

@@ -32,6 +32,7 @@ void CutToCapacities(DownloadEvent& event) {
           [](events::PageDone& e) { e.address = CutToCapacity(e.address, kPageAddressCapacity); },
           [](events::AlbumEnded& e) { e.address = CutToCapacity(e.address, kPageAddressCapacity); },
           [](events::Stopped&) {},
+          [](events::CookiesNote& e) { e.file = CutToCapacity(e.file, kFolderPathCapacity); },
       },
       event);
 }

@@ -148,6 +148,14 @@ struct AlbumEnded {
   std::u16string address;  // the address the album was asked for by
 };
 
+// The cookies file cannot be used whole: it is too large to read (none of it is used), or some
+// of its lines are not cookies libcurl would take.
+struct CookiesNote {
+  std::u16string file;
+  bool tooLarge = false;
+  int32_t unusableLines = 0;
+};
+
 // The worker has stopped; `counts` are those of the album it walked last (none when it walked
 // none since it was made).
 struct Stopped {
@@ -160,7 +168,8 @@ using DownloadEvent =
     std::variant<events::InvalidAddress, events::PageFailed, events::AlbumTitle,
                  events::AlbumFolder, events::PhotoSaved, events::PhotoKept, events::PhotoFailed,
                  events::PhotoSkipped, events::RefusalPause, events::PageTurned, events::PageLoop,
-                 events::FolderFailed, events::PageDone, events::AlbumEnded, events::Stopped>;
+                 events::FolderFailed, events::PageDone, events::AlbumEnded, events::Stopped,
+                 events::CookiesNote>;
 
 // The notification that carries `event`: its message number, and for the two ends its finish
 // word, as the window has always received them.

@@ -200,6 +200,12 @@ std::vector<EventLine> EventLines(const DownloadEvent& event) {
           [](const events::FolderFailed& e) -> std::vector<EventLine> {
             return {Failure(u"无法写入相册文件夹: " + e.folder + u" (" + e.error + u")")};
           },
+          [](const events::CookiesNote& e) -> std::vector<EventLine> {
+            if (e.tooLarge) {
+              return {Failure(u"Cookies 文件过大: " + e.file)};
+            }
+            return {Failure(u"Cookies 文件中有 " + Number(e.unusableLines) + u" 行无法使用.")};
+          },
           [](const events::AlbumEnded& e) { return AlbumEndLines(e); },
           [](const auto&) { return std::vector<EventLine>{}; },
       },

@@ -15,24 +15,22 @@ std::string_view UpToNul(std::string_view page) { return page.substr(0, page.fin
 }  // namespace
 
 size_t HostStart(std::string_view address, size_t from, size_t* schemeAt) {
-  const size_t http = address.find("http://", from);
-  const size_t https = address.find("https://", from);
-  if (http == npos && https == npos) {
-    if (schemeAt != nullptr) {
-      *schemeAt = npos;
+  // One pass for both schemes: looking for each on its own would read to the end of a long
+  // page for the one that is not there, once for every entry that asks.
+  for (size_t at = address.find("http", from); at != npos; at = address.find("http", at + 1)) {
+    const std::string_view rest = address.substr(at + 4);
+    const size_t scheme = rest.starts_with("://") ? 7 : rest.starts_with("s://") ? 8 : 0;
+    if (scheme != 0) {
+      if (schemeAt != nullptr) {
+        *schemeAt = at;
+      }
+      return at + scheme;
     }
-    return 0;
-  }
-  if (http != npos && (https == npos || http < https)) {
-    if (schemeAt != nullptr) {
-      *schemeAt = http;
-    }
-    return http + 7;
   }
   if (schemeAt != nullptr) {
-    *schemeAt = https;
+    *schemeAt = npos;
   }
-  return https + 8;
+  return 0;
 }
 
 std::optional<std::string_view> AbsoluteAddressHost(std::string_view address) {

@@ -26,8 +26,17 @@ inline constexpr int kInflatedPastLimit = 64;
 // stops when `out` would grow past `limit` bytes: a small body may inflate to gigabytes.
 int InflateGzipBody(const char* data, size_t length, std::string& out, size_t limit = SIZE_MAX);
 
-// The page text of a client after a true Send: a gzip body inflated, anything else as the body
-// text in the locale's character set.
+// Whether a compressed body ("gzip" or "deflate") came whole: its stream reaches its end.
+enum class CompressedEnd {
+  NotCompressed,  // no such encoding, or no body in memory
+  Ended,          // the stream ends (or is broken: no other transfer would mend it)
+  Cut,            // the bytes ran out before the stream ended
+  PastLimit,      // it inflates to more than the limit asked for; not read further
+};
+CompressedEnd CheckCompressedEnd(const WinHttpClient& client, size_t limit);
+
+// The page text of a client after a true Send: a gzip or deflate body inflated, anything else as
+// the body text in the locale's character set.
 std::string DecodePageBody(const WinHttpClient& client);
 // The same, or nothing when the text would be longer than `limit` bytes.
 std::optional<std::string> DecodePageBody(const WinHttpClient& client, size_t limit);

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <new>
 
+#include "http/BodyDecoding.h"
 #include "http/ConnectionPool.h"
+#include "http/CookieJar.h"
 #include "http/CurlInit.h"
 #include "http/MessageText.h"
 #include "platform/AtomicFile.h"
@@ -30,9 +31,13 @@ constexpr long kMaxRedirects = 10;
 constexpr curl_off_t kMaxReservedBody = 256 * 1024 * 1024;
 // libcurl's receive buffer; its default of 16 KiB costs a callback per 16 KiB of a photo.
 constexpr long kReceiveBuffer = 256 * 1024;
-// A transfer that moves fewer bytes than this in the idle time (the send and receive
-// time-outs) has stalled, even if a byte trickles in now and then.
-constexpr uint32_t kLeastBytesPerIdleTime = 1024;
+// A transfer slower than this many bytes a second for the whole idle time (the send and
+// receive time-outs) has stalled, even if a few bytes trickle in now and then: a photo that
+// keeps just above a floor counted over the whole idle time would hold its slot for ever.
+constexpr long kLeastBytesPerSecond = 1024;
+// How far a compressed page is inflated to see that its stream ends; a page that inflates to
+// more is refused as too large when it is read, whole or not.
+constexpr size_t kLongestCheckedInflation = 64u << 20;
 // What stays in memory of a body that goes to a file: enough to tell a page from a photo.
 constexpr size_t kBodyStartKept = 512;
 
@@ -299,6 +304,8 @@ bool WinHttpClient::Send(std::u16string_view verb) {
       m_eLastFailure = Failure::ProxyRefused;
       break;
     }
+    // Said as too slow only when the last attempt was: a stall is tried again like a time-out.
+    m_eLastFailure = outcome == Outcome::TooSlow ? Failure::TooSlow : Failure::Failed;
     if (outcome == Outcome::OutOfMemory) {
       TraceSend("out of memory");
       Keep(transfer);
@@ -306,7 +313,7 @@ bool WinHttpClient::Send(std::u16string_view verb) {
     }
     if (outcome == Outcome::Complete) {
       Keep(transfer);
-      complete = !(*method == "GET" && IsTruncatedHtml(m_strBodyText));
+      complete = !(*method == "GET" && !transfer.toFile && PageCutShort());
       if (!complete) {
         TraceSend("attempt " + std::to_string(attempt) + ": page cut short");
       }
@@ -358,7 +365,7 @@ void WinHttpClient::ApplyRequestOptions(const std::string& verb, const std::stri
   if (!m_strReferer.empty()) {
     curl_easy_setopt(easy, CURLOPT_REFERER, Utf16ToUtf8(m_strReferer).c_str());
   }
-  ApplyTrustAndCookieOptions();
+  ApplyTrustAndCookieOptions(url);
 
   const long connectMs =
       m_dwConnectTimeout == 0 ? LONG_MAX : AddSaturating(m_dwConnectTimeout, m_dwResolveTimeout);
@@ -366,8 +373,7 @@ void WinHttpClient::ApplyRequestOptions(const std::string& verb, const std::stri
   if (m_dwSendTimeout != 0 && m_dwReceiveTimeout != 0) {
     const uint32_t idleMs = std::max(m_dwSendTimeout, m_dwReceiveTimeout);
     const uint32_t idleSeconds = (idleMs + 999) / 1000;
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT,
-                     static_cast<long>((kLeastBytesPerIdleTime + idleSeconds - 1) / idleSeconds));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kLeastBytesPerSecond);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(idleSeconds));
   }
 
@@ -382,7 +388,7 @@ void WinHttpClient::ApplyRequestOptions(const std::string& verb, const std::stri
       });
 }
 
-void WinHttpClient::ApplyTrustAndCookieOptions() {
+void WinHttpClient::ApplyTrustAndCookieOptions(const std::string& url) {
   CURL* easy = Easy(m_hSession);
   // Extra trusted certificates come the way OpenSSL-based programs take them: a PEM bundle named
   // by SSL_CERT_FILE replaces the system's. Verification itself always stays on.
@@ -390,25 +396,35 @@ void WinHttpClient::ApplyTrustAndCookieOptions() {
     curl_easy_setopt(easy, CURLOPT_CAINFO, bundle);
   }
   // Read only, and no jar is ever set, so the user's file is never written. Cookies the site
-  // sets live for this client's requests only. The file is read here, once a handle, and its
-  // lines handed to libcurl's cookie engine one by one: the cookies outlive the reset before
+  // sets live for this client's requests only. The file's cookies for the request's host are
+  // handed to libcurl's cookie engine once a handle and host: they outlive the reset before
   // every request. (A file named by CURLOPT_COOKIEFILE waits in a list until the next transfer,
   // and this libcurl never frees that list when no transfer takes it.)
   if (!m_strCookieFile.empty() && m_strCookiesLoaded != m_strCookieFile) {
     m_strCookiesLoaded = m_strCookieFile;
-    std::ifstream file(m_strCookieFile, std::ios::binary);
-    std::string line;
-    while (std::getline(file, line)) {
-      if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-      }
-      // Comments are skipped; "#HttpOnly_" starts a cookie of its own in this format.
-      if (line.empty() || (line[0] == '#' && !line.starts_with("#HttpOnly_"))) {
-        continue;
-      }
-      curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
-      WipeText(line);
+    auto jar = std::make_shared<CookieJar>();
+    jar->Read(m_strCookieFile);
+    m_cookies = std::move(jar);
+  }
+  if (!m_cookies || m_cookies->Size() == 0) {
+    return;
+  }
+  std::string host;
+  if (CURLU* parsed = curl_url()) {
+    char* part = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+      host = part;
     }
+    curl_free(part);
+    curl_url_cleanup(parsed);
+  }
+  if (!m_cookieHosts.insert(host).second) {
+    return;
+  }
+  for (std::string& line : m_cookies->LinesFor(host)) {
+    curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
+    WipeText(line);
   }
 }
 
@@ -485,6 +501,9 @@ WinHttpClient::Outcome WinHttpClient::RunTransfer(Transfer& transfer) {
   }
   m_strFailureText = curl_easy_strerror(result);
   m_bCertificateRefused = result == CURLE_PEER_FAILED_VERIFICATION;
+  if (result == CURLE_OPERATION_TIMEDOUT && transfer.sawHeaders) {
+    return Outcome::TooSlow;  // an answer came, then too slowly: the low-speed limit
+  }
   // The request never left: no name, no connection, no TLS session, or the send itself broke.
   return (sentAfter == 0 || result == CURLE_SEND_ERROR) ? Outcome::SendFailed : Outcome::Failed;
 }
@@ -543,6 +562,20 @@ void WinHttpClient::Keep(Transfer& transfer) {
     m_strBodyText.clear();  // a file's body is not text to read
   } else {
     ConvertBodyText(*m_body, m_strResponseCharset, m_strBodyText);
+  }
+}
+
+bool WinHttpClient::PageCutShort() const {
+  // A clean end of the connection says nothing about the page being whole. A compressed page
+  // is whole when its stream ends (its bytes say nothing about tags); any other when its text
+  // closes what it opens.
+  switch (CheckCompressedEnd(*this, kLongestCheckedInflation)) {
+    case CompressedEnd::NotCompressed:
+      return IsTruncatedHtml(m_strBodyText);
+    case CompressedEnd::Cut:
+      return true;
+    default:
+      return false;
   }
 }
 

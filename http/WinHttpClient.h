@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,7 @@ struct curl_slist;
 namespace fenk {
 
 class ConnectionPool;
+class CookieJar;
 class StreamedFile;
 
 class WinHttpClient {
@@ -36,7 +39,16 @@ class WinHttpClient {
   void SetReferer(std::u16string_view referer) { m_strReferer = referer; }
   // A cookies file in the Netscape format, read for every request from now on and never
   // written; empty uses no cookies. The values go on the wire only, never into a trace line.
-  void SetCookieFile(std::string_view path) { m_strCookieFile = path; }
+  void SetCookieFile(std::string_view path) {
+    m_strCookieFile = path;
+    m_strCookiesLoaded.clear();
+    m_cookies.reset();
+  }
+  // Cookies read once for many clients, in place of a file of this client's own; null: none.
+  void UseCookies(std::shared_ptr<const CookieJar> cookies) {
+    m_strCookieFile.clear();
+    m_cookies = std::move(cookies);
+  }
 
   // Milliseconds; 0 means no limit. Name resolution counts against the connect limit as well
   // as its own; send and receive mean "no progress for that long" (whole seconds).
@@ -61,9 +73,10 @@ class WinHttpClient {
   // default, keeps them here. The pool must outlive every Send it is set for.
   void UsePool(ConnectionPool* pool) { m_pPool = pool; }
 
-  enum class Failure { None, Failed, Cancelled, TooLarge, WriteFailed, ProxyRefused };
+  enum class Failure { None, Failed, Cancelled, TooLarge, WriteFailed, ProxyRefused, TooSlow };
   // Why the last Send gave false. ProxyRefused: the proxy answered 407 to the tunnel of an https
-  // address (StatusCode() is then 407); over http a 407 is an answer like any other.
+  // address (StatusCode() is then 407); over http a 407 is an answer like any other. TooSlow:
+  // the answer came slower than 1 KiB a second for the whole idle time.
   Failure LastFailure() const { return m_eLastFailure; }
 
   // Sends one GET, POST or HEAD request (verb case ignored) and receives the whole response,
@@ -106,18 +119,21 @@ class WinHttpClient {
     OutOfMemory,
     TooLarge,
     WriteFailed,
-    ProxyRefused
+    ProxyRefused,
+    TooSlow
   };
 
   bool OpenSession();
   bool Cancelled() const;
   void ApplyRequestOptions(const std::string& verb, const std::string& url);
   void ApplyProxyOptions();
-  void ApplyTrustAndCookieOptions();
+  void ApplyTrustAndCookieOptions(const std::string& url);
   Outcome RunTransfer(Transfer& transfer);
   // Runs the transfer on this client's own multi handle; false when it could not start.
   bool DriveHere(int& result, bool& cancelled);
   void Keep(Transfer& transfer);
+  // The page held is cut short: a GET answer that another attempt may bring whole.
+  bool PageCutShort() const;
   void AskUserProxy(const std::string& url);
 
   void* m_hSession = nullptr;           // CURL*, kept from the first Send on
@@ -140,7 +156,9 @@ class WinHttpClient {
   std::u16string m_strHeaderBlock;
   std::u16string m_strReferer;
   std::string m_strCookieFile;
-  std::string m_strCookiesLoaded;  // the cookies file this client's handle has taken in
+  std::string m_strCookiesLoaded;              // the cookies file m_cookies was read from
+  std::shared_ptr<const CookieJar> m_cookies;  // the cookies of the file, or handed over
+  std::set<std::string> m_cookieHosts;         // the hosts whose cookies the handle has taken in
   std::string m_strEffectiveUrl;
   std::string m_strFailureText;
   bool m_bCertificateRefused = false;

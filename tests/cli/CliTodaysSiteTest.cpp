@@ -2,8 +2,10 @@
 // security check, as a user runs them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/AlbumRecord.h"
@@ -77,6 +79,29 @@ TEST_F(CliTodaysSiteTest, ACookiesFileThatCannotBeReadIsAUsageError) {
               "fenk-cli: the cookies file cannot be read: " + path);
     EXPECT_EQ(m_server.RequestCount(), 0u);
   }
+}
+
+TEST_F(CliTodaysSiteTest, ACookiesFileOverSixteenMebibytesIsAUsageError) {
+  ASSERT_EQ(::truncate(m_cookies.c_str(), (16 << 20) + 1), 0);
+  const CliRun run = Download(m_site->PublicAlbum().Address(), {"--cookies", m_cookies});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')),
+            "fenk-cli: Cookies 文件过大: " + m_cookies);
+  EXPECT_EQ(m_server.RequestCount(), 0u);
+}
+
+TEST_F(CliTodaysSiteTest, CookiesLinesThatCannotBeUsedAreSaidOnce) {
+  {
+    std::ofstream file(m_cookies, std::ios::app);
+    file << "not a cookie\n.douban.com\tTRUE\t/\tFALSE\t1000\told\tgone\n";
+  }
+  const CliRun run = Download(m_site->PublicAlbum().Address(), {"--cookies", m_cookies});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  std::string all = run.errors;
+  for (const std::string& line : run.lines) all += line + "\n";
+  const size_t said = all.find("Cookies 文件中有 2 行无法使用.");
+  ASSERT_NE(said, std::string::npos) << all;
+  EXPECT_EQ(all.find("Cookies 文件中有", said + 1), std::string::npos) << all;
 }
 
 TEST_F(CliTodaysSiteTest, WithoutRawTheLargeSizeComes) {

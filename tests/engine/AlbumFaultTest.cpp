@@ -2,6 +2,7 @@
 // and that nothing is lost or left half-written.
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 
 #include "tests/engine/AlbumWalkFixture.h"
 
@@ -75,33 +76,50 @@ TEST_F(AlbumFaultTest, AStallPastTheTimeOutIsCutAndTheNextAttemptTakesThePage) {
             2);  // the stalled attempt was given up, not waited out
 }
 
-TEST_F(AlbumFaultTest, AGzipPageCutShortYieldsThePhotosOfItsWholeBlocks) {
-  // About 80 KB of page: the cut leaves the first 16 KB blocks and loses the next link.
+TEST_F(AlbumFaultTest, AGzipPageCutShortIsTriedAgainAndNeverTakenAsWhole) {
+  // About 80 KB of page; the cut answer is clean (its declared length met) and holds only the
+  // first half of the gzip stream: the first 16 KB blocks would give some of the photos.
   std::string html = "<html><h1>Cut</h1>";
   for (int i = 0; i < 300; ++i) {
     html +=
         "<div class=\"photo_wrap\"><img src=\"http://img3.douban.com/view/photo/thumb/public/p" +
         std::to_string(i) + ".jpg\"/>" + std::string(200, ' ') + "</div>\n";
   }
-  html += "<span class=\"next\"><a href=\"/photos/album/101/?start=4\"></a></span></html>";
+  html += "</html>";
   const std::string gzip = test::GzipCompress(html);
-  const std::string cut = gzip.substr(0, gzip.size() / 2);
-  Reply reply;
-  reply.raw =
-      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-      "Content-Encoding: gzip\r\nContent-Length: " +
-      std::to_string(cut.size()) + "\r\nConnection: close\r\n\r\n" + cut;
-  m_server.Serve("www.douban.com", "/photos/album/101/", reply);
+  const auto answer = [](const std::string& body) {
+    Reply reply;
+    reply.raw =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+        "Content-Encoding: gzip\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return reply;
+  };
   m_server.HandlePrefix(std::string(test::AlbumSite::kPhotoHost), "/view/photo/photo/public/p",
                         [](const SeenRequest&) { return Reply::Bytes("jpeg", "image/jpeg"); });
+  const std::string address = m_site->AlbumOfKind(1).Address();
 
-  const auto lines = Describe(Download(m_site->AlbumOfKind(1).Address()));
-  const size_t photos = m_target->Count(WMU_DOWNLOAD_LOG);
-  EXPECT_GT(photos, 0u);
-  EXPECT_LT(photos, 300u);
-  EXPECT_EQ(m_target->Count(WMU_NEXT_PAGE), 0u);
-  EXPECT_EQ(lines.back(), Finish(0x80000000u | static_cast<uint32_t>(photos)));
-  EXPECT_EQ(FilesIn(m_storage + "/Cut").size(), photos);
+  // Cut every time: the page fails after its tries, as a cut plain page does; no photo.
+  auto asked = std::make_shared<std::atomic<int>>(0);
+  m_server.Handle("www.douban.com", "/photos/album/101/",
+                  [=](const SeenRequest&) { return answer(gzip.substr(0, gzip.size() / 2)); });
+  std::vector<std::string> lines = Describe(Download(address));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3],
+            "2024 发送 HTTP 请求失败,请检查网络及代理服务器设置 | URL: " + address);
+  EXPECT_EQ(m_target->Count(WMU_ALBUM_FOLDER), 0u);
+  EXPECT_FALSE(std::filesystem::exists(m_storage + "/Cut"));
+
+  // Cut once: tried again, and the album is whole.
+  m_target = std::make_shared<test::RecordingNotifyTarget>();
+  m_worker.Parser().SetNotifyTarget(m_target);
+  m_server.Handle("www.douban.com", "/photos/album/101/", [=](const SeenRequest&) {
+    return answer(asked->fetch_add(1) == 0 ? gzip.substr(0, gzip.size() / 2) : gzip);
+  });
+  lines = Describe(Download(address));
+  EXPECT_EQ(asked->load(), 2);
+  EXPECT_EQ(lines.back(), Finish(StopFinishWord(300)));
+  EXPECT_EQ(FilesIn(m_storage + "/Cut").size(), 300u);
 }
 
 TEST_F(AlbumFaultTest, APhotoHostThatRedirectsStillGivesThePhoto) {

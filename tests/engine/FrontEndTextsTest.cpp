@@ -58,6 +58,13 @@ TEST(FrontEndTextsTest, EveryEventShowsItsLinesWithTheirKinds) {
        {{"相册页面重复, 停止翻页 | URL: http://h/a", Kind::Progress}}},
       {events::FolderFailed{u"/s/旅行", FailureKind::CannotWrite, u"Permission denied"},
        {{"无法写入相册文件夹: /s/旅行 (Permission denied)", Kind::Failure}}},
+      {events::CookiesNote{u"/h/cookies.txt", true, 0},
+       {{"Cookies 文件过大: /h/cookies.txt", Kind::Failure}}},
+      {events::CookiesNote{u"/h/cookies.txt", false, 3},
+       {{"Cookies 文件中有 3 行无法使用.", Kind::Failure}}},
+      {events::PhotoFailed{u"http://i/p4.jpg", u"速度过慢", 0},
+       {{"http://i/p4.jpg", Kind::Progress},
+        {"图片下载失败 (速度过慢) | http://i/p4.jpg", Kind::Failure}}},
       // The end of an album counts the photos saved in this run, after those it had already and
       // those that failed.
       {Ended({25, 25, 0, 0}, AlbumEnd::Complete),

@@ -298,6 +298,25 @@ TEST(PageParserTest, HostStartFindsEitherScheme) {
   EXPECT_EQ(at, 3u);
   EXPECT_EQ(HostStart("h/x", 0, &at), 0u);
   EXPECT_EQ(at, std::string_view::npos);
+  // Near misses before the scheme are passed over.
+  EXPECT_EQ(HostStart("httpx http:/ https:/ https://h/", 0, &at), 29u);
+  EXPECT_EQ(at, 21u);
+  EXPECT_EQ(HostStart("http://a/ http://b/", 1, &at), 17u);
+  EXPECT_EQ(at, 10u);
+  EXPECT_EQ(HostStart("x http", 0, &at), 0u);
+}
+
+TEST(PageParserTest, ManyOldFormEntriesStayLinear) {
+  // Every entry of the old form looks for the scheme of its image: over plain http, with no
+  // "https://" anywhere, the look must not run on to the end of the page each time. (Quadratic,
+  // 200,000 entries take hours; linear, a fraction of a second.)
+  std::string page;
+  for (int i = 0; i < 200000; ++i) {
+    page += Wrap("http://old.example.com/thumb/p" + std::to_string(i) + ".jpg");
+  }
+  const Scan scan = Collect(page, kPhotoWrapMarker);
+  ASSERT_EQ(scan.count, 200000);
+  EXPECT_EQ(scan.addresses.back(), "http://old.example.com/photo/p199999.jpg");
 }
 
 }  // namespace

@@ -140,10 +140,32 @@ TEST_F(DecodePageBodyTest, GzipPagesAreInflatedWithOrWithoutADeclaredLength) {
   }
 }
 
-TEST_F(DecodePageBodyTest, EncodingsOtherThanGzipTakeTheTextPath) {
-  Reply deflate = Reply::Html(test::ZlibCompress(m_page));
-  deflate.headers.emplace_back("Content-Encoding", "deflate");
-  EXPECT_NE(Fetch(deflate), m_page);
+// A bare deflate stream, with no zlib header around it.
+std::string RawDeflate(std::string_view data) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY),
+            Z_OK);
+  std::string packed(deflateBound(&stream, data.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+  stream.avail_out = static_cast<uInt>(packed.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  return packed;
+}
+
+TEST_F(DecodePageBodyTest, DeflatePagesAreInflatedOtherEncodingsTakeTheTextPath) {
+  for (const std::string& packed : {test::ZlibCompress(m_page), RawDeflate(m_page)}) {
+    Reply deflate = Reply::Html(packed);
+    deflate.headers.emplace_back("Content-Encoding", "deflate");
+    EXPECT_EQ(Fetch(deflate), m_page);
+  }
+
+  Reply brotli = Reply::Html("<html>as sent</html>");
+  brotli.headers.emplace_back("Content-Encoding", "br");
+  EXPECT_EQ(Fetch(brotli), "<html>as sent</html>");
 
   Reply noBlank;
   noBlank.raw =
@@ -152,6 +174,41 @@ TEST_F(DecodePageBodyTest, EncodingsOtherThanGzipTakeTheTextPath) {
   EXPECT_EQ(Fetch(noBlank), "<html></html>");
 
   EXPECT_EQ(Fetch(Reply::Html(m_page)), m_page);
+}
+
+TEST_F(DecodePageBodyTest, ACompressedBodyEndsOnlyWithItsStream) {
+  const std::string gzip = test::GzipCompress(m_page);
+  const std::string zlib = test::ZlibCompress(m_page);
+  const std::string raw = RawDeflate(m_page);
+  struct Case {
+    const char* encoding;
+    std::string body;
+    size_t limit;
+    CompressedEnd end;
+  } cases[] = {
+      {"gzip", gzip, SIZE_MAX, CompressedEnd::Ended},
+      {"gzip", gzip.substr(0, gzip.size() / 2), SIZE_MAX, CompressedEnd::Cut},
+      {"gzip", gzip.substr(0, gzip.size() - 4), SIZE_MAX, CompressedEnd::Cut},  // no trailer
+      {"gzip", gzip.substr(0, 5), SIZE_MAX, CompressedEnd::Cut},                // inside the header
+      {"gzip", "", SIZE_MAX, CompressedEnd::Cut},
+      {"gzip", gzip.substr(0, gzip.size() / 2), 1000, CompressedEnd::PastLimit},
+      {"gzip", "not compressed at all", SIZE_MAX, CompressedEnd::Ended},  // broken, not cut
+      {"deflate", zlib, SIZE_MAX, CompressedEnd::Ended},
+      {"deflate", zlib.substr(0, zlib.size() / 2), SIZE_MAX, CompressedEnd::Cut},
+      {"deflate", raw, SIZE_MAX, CompressedEnd::Ended},
+      {"deflate", raw.substr(0, raw.size() / 2), SIZE_MAX, CompressedEnd::Cut},
+      {"br", "anything", SIZE_MAX, CompressedEnd::NotCompressed},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Reply reply;
+    reply.raw = std::string("HTTP/1.1 200 OK\r\nContent-Encoding: ") + c.encoding +
+                "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
+    m_server.Serve("*", "/page", reply);
+    WinHttpClient client(Wide(m_server.Url("/page")));
+    client.Send(u"POST");  // taken as it comes: the check is what is tested here
+    EXPECT_EQ(CheckCompressedEnd(client, c.limit), c.end) << "case " << i;
+  }
 }
 
 TEST_F(DecodePageBodyTest, ADeclaredLengthShorterThanTheBodyBoundsTheInflatedBytes) {

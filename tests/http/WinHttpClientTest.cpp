@@ -132,6 +132,44 @@ TEST_F(WinHttpClientTest, APageCutShortIsTriedThreeTimesAndStaysReadable) {
   EXPECT_EQ(m_client.StatusCode(), 200);
 }
 
+TEST_F(WinHttpClientTest, APageWhoseCompressedStreamStopsShortIsTriedAgain) {
+  // A clean answer, its declared length met, holding only the first half of the stream: no
+  // closing tag is there to miss, only the stream's end.
+  const std::string page = "<html><body>" + RandomBytes(4000) + "</body></html>";
+  const std::pair<const char*, std::string> encodings[] = {{"gzip", test::GzipCompress(page)},
+                                                           {"deflate", test::ZlibCompress(page)}};
+  struct Case {
+    int cutAttempts;
+    bool sent;
+    size_t requests;
+  } cases[] = {{1, true, 2}, {2, true, 3}, {3, false, 3}};
+  for (const auto& one : encodings) {
+    const std::string encoding = one.first;
+    const std::string packed = one.second;
+    for (const Case& c : cases) {
+      const std::string target = "/" + encoding + std::to_string(c.cutAttempts);
+      m_server.Handle("*", target, [encoding, packed, c](const SeenRequest& request) {
+        const std::string body =
+            request.attempt <= c.cutAttempts ? packed.substr(0, packed.size() / 2) : packed;
+        Reply reply;
+        reply.raw = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Encoding: " + encoding +
+                    "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        return reply;
+      });
+      m_server.ClearRequests();
+      EXPECT_EQ(Get(target), c.sent) << encoding << " " << c.cutAttempts;
+      EXPECT_EQ(m_server.RequestCount(), c.requests) << encoding << " " << c.cutAttempts;
+      EXPECT_EQ(m_client.LastFailure(),
+                c.sent ? WinHttpClient::Failure::None : WinHttpClient::Failure::Failed);
+    }
+  }
+  // A POST answer is taken as it comes, as its text is.
+  m_client.SetRequestUrl(Wide(m_server.Url("/gzip3")));
+  m_server.ClearRequests();
+  EXPECT_TRUE(m_client.Send(u"POST"));
+  EXPECT_EQ(m_server.RequestCount(), 1u);
+}
+
 TEST_F(WinHttpClientTest, OnlyGetLooksForTheClosingTag) {
   Reply cut = Reply::Html("<html><body>no end");
   m_server.Serve("*", "/page", cut);
@@ -332,23 +370,33 @@ TEST_F(WinHttpClientTest, OneClientKeepsItsConnectionAcrossSends) {
   EXPECT_EQ(seen[0].remotePort, seen[2].remotePort);
 }
 
-// An answer that keeps coming, but at under 1 KiB in the idle time, is as good as stalled.
+// An answer that keeps coming, but at under 1 KiB a second for the idle time, is as good as
+// stalled.
 TEST_F(WinHttpClientTest, ATrickleBelowAKibibytePerIdleTimeIsGivenUp) {
-  const auto trickling = [](size_t piece) {
+  const auto trickling = [](size_t piece, uint64_t total = 1 << 20) {
     Reply reply = Reply::Bytes("", "image/jpeg");
     reply.generate = [](char* buffer, size_t room) {
       std::fill(buffer, buffer + room, 'x');
       return room;
     };
-    reply.generatedLength = 1 << 20;
+    reply.generatedLength = total;
     reply.generatedPiece = piece;
     reply.pieceEvery = std::chrono::milliseconds(250);
     return reply;
   };
   m_server.Serve("*", "/trickle", trickling(100));  // 400 bytes a second
   EXPECT_FALSE(Get("/trickle"));
-  EXPECT_EQ(m_client.LastFailure(), WinHttpClient::Failure::Failed);
+  EXPECT_EQ(m_client.LastFailure(), WinHttpClient::Failure::TooSlow);
   EXPECT_EQ(m_server.RequestCount(), 3u) << "given up like a time-out, attempts and all";
+
+  // The floor is a speed, not an amount in the idle time: 800 bytes a second bring far more
+  // than 1 KiB in an idle time of two seconds, and would finish this answer in 15 s.
+  m_server.Serve("*", "/crawl", trickling(200, 12000));
+  m_client.SetTimeouts(0, 5000, 2000, 2000);
+  m_server.ClearRequests();
+  EXPECT_FALSE(Get("/crawl"));
+  EXPECT_EQ(m_client.LastFailure(), WinHttpClient::Failure::TooSlow);
+  m_client.SetTimeouts(0, 5000, 1000, 1000);
 
   m_server.Serve("*", "/slow", trickling(64 * 1024));  // slow, but far above the floor
   m_client.SetBodyLimit(200 * 1024);
