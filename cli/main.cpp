@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "catalogue/AlbumManager.h"
 #include "catalogue/ProgramSettings.h"
+#include "cli/AddressList.h"
 #include "cli/CatalogueListing.h"
 #include "cli/CliDownloader.h"
 #include "cli/CliOptions.h"
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
   const fenk::EnvironmentPassword proxyPassword;
   const fenk::CliParseResult parsed =
       fenk::ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
-  const fenk::CliOptions& options = parsed.options;
+  fenk::CliOptions options = parsed.options;
   fenk::ConsoleReporter reporter(stdout, stderr, options.quiet,
                                  !options.list && ::isatty(STDERR_FILENO) == 1);
   if (!parsed.error.empty()) {
@@ -92,6 +94,21 @@ int main(int argc, char** argv) {
     std::error_code error;
     if (!cookies || std::filesystem::is_directory(*options.cookies, error)) {
       reporter.Error("the cookies file cannot be read: " + *options.cookies);
+      return 2;
+    }
+  }
+
+  if (options.input) {
+    const std::optional<std::string> list = fenk::ReadAddressListFile(*options.input, std::cin);
+    if (!list) {
+      reporter.Error("the address list cannot be read: " + *options.input);
+      return 2;
+    }
+    for (std::string& address : fenk::ParseAddressList(*list)) {
+      options.addresses.push_back(std::move(address));
+    }
+    if (options.addresses.empty()) {
+      reporter.Error("no album address given");
       return 2;
     }
   }

@@ -81,7 +81,7 @@ CollectionKind ClassifyCollectionAddress(std::u16string_view address,
   if (host == u"site." + domain) {
     // A small site's own page; its widgets' pages are albums or photos, not the site.
     return segments.size() == 1 && segments[0] != u"widget" ? CollectionKind::SmallSite
-                                                             : CollectionKind::None;
+                                                            : CollectionKind::None;
   }
   if (host != domain && !host.ends_with(u"." + domain)) {
     return CollectionKind::None;

@@ -119,12 +119,12 @@ TEST(CollectionPageTest, GathersEveryAlbumOnceInPageOrder) {
 
 TEST(CollectionPageTest, NextPageFromEitherPaginatorOrNone) {
   const std::string base = "http://site.douban.com/fenk/";
-  EXPECT_EQ(ParseCollectionPage(R"(<LINK HREF="http://x.douban.com/p?start=2" REL="next">)", base)
-                .next,
-            "http://x.douban.com/p?start=2");
-  EXPECT_EQ(ParseCollectionPage(R"(<span class="next"><a href="/fenk/?p=2">next</a></span>)", base)
-                .next,
-            "http://site.douban.com/fenk/?p=2");
+  EXPECT_EQ(
+      ParseCollectionPage(R"(<LINK HREF="http://x.douban.com/p?start=2" REL="next">)", base).next,
+      "http://x.douban.com/p?start=2");
+  EXPECT_EQ(
+      ParseCollectionPage(R"(<span class="next"><a href="/fenk/?p=2">next</a></span>)", base).next,
+      "http://site.douban.com/fenk/?p=2");
   EXPECT_EQ(ParseCollectionPage(R"(<link rel="prev" href="?p=0"><span class="next">后页</span>)"
                                 R"(<a href="?p=9">)",
                                 base)
