@@ -8,6 +8,7 @@
 #include "tests/cli/ChildProcess.h"
 #include "tests/support/AlbumSite.h"
 #include "tests/support/AlbumSiteServer.h"
+#include "tests/support/AlbumSiteToday.h"
 #include "tests/support/SiteCollections.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -199,6 +200,50 @@ TEST_F(CliCollectionTest, JsonTellsTheCollectionAndTheQueue) {
                                     {"incomplete", 0},
                                     {"new_photos", 18}}));
   EXPECT_EQ(nlohmann::json::parse(run.lines.back())["type"], "queue_ended");
+}
+
+// Today's site: a member's album list that wants the signed-in cookie, links relative to the
+// site, and its second page naming an album of the first again.
+TEST(CliTodaysCollectionTest, AMembersListWithCookiesDownloadsEachAlbumOnce) {
+  test::TestHttpServer server;
+  auto site = std::make_shared<test::AlbumSiteToday>();
+  test::ServeAlbumSiteToday(server, site);
+  const std::string home = test::MakeTempDir("home");
+  const std::string storage = test::MakeTempDir("storage");
+  const std::string cookies = test::MakeTempDir("cookies") + "/cookies.txt";
+  test::WriteFile(cookies, test::AlbumSiteToday::CookiesFileText());
+  const std::string list(test::AlbumSiteToday::kMemberAlbums);
+  const auto run = [&](std::vector<std::string> more) {
+    std::vector<std::string> arguments{"-d", storage, "--proxy", server.ProxyText()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    arguments.push_back(list);
+    return test::RunToEnd(FENK_CLI_PATH, arguments, {"FENK_HOME=" + home});
+  };
+
+  // Signed out, the list is the login page: said, and nothing downloaded.
+  CliRun signedOut = run({});
+  EXPECT_EQ(signedOut.status, 1);
+  EXPECT_TRUE(std::find(signedOut.lines.begin(), signedOut.lines.end(),
+                        "豆瓣要求验证或登录 | URL: " + list) != signedOut.lines.end())
+      << signedOut.errors;
+  EXPECT_EQ(signedOut.lines.back(), "共 0 个相册: 完成 0 个, 未完成 0 个, 新下载 0 张图片.");
+
+  server.ClearRequests();
+  const CliRun signedIn = run({"--cookies", cookies});
+  EXPECT_EQ(signedIn.status, 0) << signedIn.errors;
+  EXPECT_TRUE(std::find(signedIn.lines.begin(), signedIn.lines.end(),
+                        "找到 2 个相册 | URL: " + list) != signedIn.lines.end());
+  const size_t photos =
+      site->PublicAlbum().photoNames.size() + site->PrivateAlbum().photoNames.size();
+  EXPECT_EQ(signedIn.lines.back(),
+            "共 2 个相册: 完成 2 个, 未完成 0 个, 新下载 " + std::to_string(photos) + " 张图片.");
+  for (const std::string& album : site->MemberAlbums()) {
+    size_t firstPage = 0;
+    for (const test::SeenRequest& request : server.Requests()) {
+      firstPage += "http://" + request.host + request.target == album ? 1 : 0;
+    }
+    EXPECT_EQ(firstPage, 1u) << album;
+  }
 }
 
 }  // namespace
