@@ -170,13 +170,29 @@ TEST_F(CliCollectionTest, ACollectionWithoutAlbumsOrThatFailsEndsIncomplete) {
   m_site->PutPage(empty, "<html><h1>没有相册</h1><a href=\"/photos/photo/1/\">x</a></html>");
   const std::string missing = "http://site.douban.com/nosuchsite/";
   const std::string& album = m_site->AlbumOfKind(3).Address();
-  const CliRun run = Run({empty, missing, album});
+  CliRun run = Run({empty, album});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(Has(run.lines, "页面中没有找到相册 | URL: " + empty));
-  EXPECT_TRUE(Has(run.lines, "页面请求失败 (HTTP 404) | URL: " + missing));
   // What the other addresses hold is still downloaded.
   EXPECT_EQ(run.lines.back(), "共 1 个相册: 完成 1 个, 未完成 0 个, 新下载 6 张图片.");
   ExpectEachDownloadedOnce({album});
+
+  run = Run({missing});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Has(run.lines, "页面请求失败 (HTTP 404) | URL: " + missing));
+  EXPECT_EQ(run.lines.back(), "共 0 个相册: 完成 0 个, 未完成 0 个, 新下载 0 张图片.");
+
+  // A later page that fails: the albums of the pages before it are still downloaded, and the
+  // run is not complete.
+  const test::SiteCollection& list = m_collections.memberAlbums;
+  m_site->Put(
+      list.address + "?start=16",
+      test::SiteResponse{503, "text/html", std::make_shared<const std::string>("busy"), true});
+  run = Run({list.address});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Has(run.lines, "页面请求失败 (HTTP 503) | URL: " + list.address + "?start=16"));
+  EXPECT_TRUE(Has(run.lines, "找到 2 个相册 | URL: " + list.address));
+  EXPECT_EQ(run.lines.back(), "共 2 个相册: 完成 2 个, 未完成 0 个, 新下载 12 张图片.");
 }
 
 TEST_F(CliCollectionTest, JsonTellsTheCollectionAndTheQueue) {
