@@ -105,6 +105,7 @@ bool CMainFrame::OnCreate(CFenkDoc* document) {
   connect(m_wndAlbumView, &CAlbumListView::resumeRequested, this, &CMainFrame::OnResumeAlbum);
   connect(m_wndAlbumView, &CAlbumListView::removeRequested, this, &CMainFrame::OnRemoveAlbum);
   EnableDownloadControls(false);
+  CreateAddressIntake();
   RestoreWorkspace();
   OnUpdateCommandUI();
   return true;

@@ -29,6 +29,7 @@ class QToolBar;
 
 namespace fenk {
 
+class CAddressIntake;
 class CAlbumListView;
 class CDownloadProgress;
 class CFenkApp;
@@ -81,6 +82,11 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   // empty box; a known address asks whether to download it again; otherwise the download of
   // the box's address starts and the box is disabled until the album has ended.
   void OnStartDownload();
+  // Addresses from outside the box (the command line, a second start, a drop, a paste): each
+  // goes to the box and starts as if typed there; while a download runs they wait their turn.
+  void TakeAddresses(const QStringList& addresses);
+  // Those waiting for the download that runs to end.
+  QStringList PendingAddresses() const;
   // Command 7011: the worker is stopped on a short-lived thread; the window never waits.
   void OnStopDownload();
   // The album list's selection: shows the album's photos.
@@ -180,6 +186,8 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   void ShowAlbumFolder(const std::u16string& folder);
   // Start, stop and the address box as a download running (or not) allows them.
   void EnableDownloadControls(bool downloading);
+  // Makes the intake of addresses from outside the box and lets drops and pastes reach it.
+  void CreateAddressIntake();
 
   CFenkApp& m_app;
   // The settings before the catalogue, which keeps a reference to them.
@@ -202,6 +210,7 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   CLockKeyIndicators* m_pIndicators = nullptr;
   CDownloadProgress* m_pProgress = nullptr;
   QFileSystemWatcher* m_pCatalogueWatcher = nullptr;
+  CAddressIntake* m_pIntake = nullptr;
   std::array<QPointer<QToolBar>, 10> m_userToolBars;
 
   std::map<int, QAction*> m_commands;

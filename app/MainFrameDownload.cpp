@@ -6,6 +6,7 @@
 #include <QTreeWidgetItem>
 
 #include "app/AddressInput.h"
+#include "app/AddressIntake.h"
 #include "app/Commands.h"
 #include "app/DesktopNotifier.h"
 #include "app/DownloadProgress.h"
@@ -259,6 +260,9 @@ void CMainFrame::OnDownloadOver() {
   m_thumbRefresh.stop();
   m_wndAlbumView->EndDownloading();
   EnableDownloadControls(false);
+  if (m_pIntake != nullptr) {
+    m_pIntake->DownloadOver();
+  }
 }
 
 void CMainFrame::OnAlbumSelected(const AlbumInfo* album) {

@@ -186,6 +186,8 @@ bool CliDownloader::DownloadAlbum(const std::string& address) {
     }
     if (std::optional<Notification> next = m_queue->Pop(std::chrono::milliseconds(200))) {
       m_controller.Handle(*next);
+    } else {
+      m_reporter.Refresh();  // a new width, a speed that fell while nothing arrived
     }
   }
   return m_result && m_result->Complete() && !m_bSaveFailed;
@@ -202,6 +204,7 @@ void CliDownloader::OnEvent(const DownloadEvent& event) {
   std::visit(Overloaded{
                  [this](const events::AlbumTitle& e) { m_reporter.Title(e.title); },
                  [this](const events::PageDone&) { m_reporter.PageDone(); },
+                 [this](const events::PhotoSaved& e) { m_reporter.BytesArrived(e.bytes); },
                  [](const auto&) {},
              },
              event);

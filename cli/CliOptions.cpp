@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "catalogue/ProgramSettings.h"
+#include "cli/LibraryVersions.h"
 #include "engine/FrontEndTexts.h"
 #include "platform/TextConvert.h"
 
@@ -46,7 +47,7 @@ std::string CliUsage() {
          "it lists, over all its pages, is downloaded in turn.\n"
          "\n"
          "Mandatory arguments to long options are mandatory for short options too.\n"
-         "  -d, --storage=DIR       store albums under DIR for this run (DIR must exist)\n"
+         "  -d, --storage=DIR       store albums under DIR for this run (made when missing)\n"
          "  -i, --input=FILE        also download the addresses of FILE, one a line (blank\n"
          "                            lines and lines starting with # are left out); - reads\n"
          "                            standard input\n"
@@ -62,7 +63,8 @@ std::string CliUsage() {
          "      --cookies=FILE      send the cookies of FILE (Netscape format, as browser\n"
          "                            extensions export it; never written)\n"
          "      --user-agent=TEXT   send TEXT as the user agent for this run\n"
-         "  -q, --quiet             print only the completion line or what failed\n"
+         "  -q, --quiet             print only the completion line or what failed, and no\n"
+         "                            status line\n"
          "      --json              print every event as one JSON object a line instead\n"
          "      --list              print the catalogue: name, folder, addresses\n"
          "  -h, --help              display this help and exit\n"
@@ -83,7 +85,7 @@ std::string CliUsage() {
          Utf16ToUtf8(FeedbackGroupAddress()) + "\n";
 }
 
-std::string CliVersion() { return "fenk-cli (Fenk) " FENK_VERSION "\n"; }
+std::string CliVersion() { return "fenk-cli (Fenk) " FENK_VERSION "\n" + LibraryVersions() + "\n"; }
 
 CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
   CliParseResult result;

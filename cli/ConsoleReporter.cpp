@@ -1,5 +1,7 @@
 #include "cli/ConsoleReporter.h"
 
+#include <unistd.h>
+
 #include "engine/FrontEndTexts.h"
 #include "platform/TextConvert.h"
 
@@ -44,6 +46,7 @@ void ConsoleReporter::AlbumStarted() {
   m_strTitle.clear();
   m_nPage = 1;
   m_nPhotos = 0;
+  m_rate.Reset();
   DrawProgress();
 }
 
@@ -62,6 +65,16 @@ void ConsoleReporter::PhotoDone() {
   DrawProgress();
 }
 
+void ConsoleReporter::BytesArrived(uint64_t bytes) {
+  m_rate.Add(bytes, TransferRate::Clock::now());
+}
+
+void ConsoleReporter::Refresh() {
+  if (m_bProgressShown) {
+    DrawProgress();
+  }
+}
+
 void ConsoleReporter::ClearProgress() {
   if (m_bProgressShown) {
     std::fputs("\r\033[K", m_err);
@@ -74,10 +87,20 @@ void ConsoleReporter::DrawProgress() {
   if (!m_bProgress) {
     return;
   }
+  if (m_bResized.exchange(false)) {
+    m_nColumns = TerminalColumns(::fileno(m_err));
+  }
+  // The counts and the speed come first, so a narrow terminal cuts the title, not them.
+  const std::u16string counts = u" · 第 " + Utf8ToUtf16(std::to_string(m_nPage)) + u" 页 · " +
+                                Utf8ToUtf16(std::to_string(m_nPhotos)) + u" 张图片 · " +
+                                SpeedText(m_rate.BytesPerSecond(TransferRate::Clock::now()));
   const std::u16string title = m_strTitle.empty() ? u"…" : ShownText(m_strTitle);
-  const std::string line =
-      WideToAnsi(title + u" · 第 " + Utf8ToUtf16(std::to_string(m_nPage)) + u" 页 · " +
-                 Utf8ToUtf16(std::to_string(m_nPhotos)) + u" 张图片");
+  // One column is left free: a line that fills the last column wraps on many terminals.
+  const int room = m_nColumns - 1;
+  const int titleRoom = room - DisplayWidth(counts);
+  const std::u16string whole =
+      titleRoom >= 8 ? CutToWidth(title, titleRoom) + counts : CutToWidth(title + counts, room);
+  const std::string line = WideToAnsi(whole);
   std::fprintf(m_err, "\r\033[K%s", line.c_str());
   std::fflush(m_err);
   m_bProgressShown = true;

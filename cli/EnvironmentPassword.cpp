@@ -13,6 +13,7 @@ EnvironmentPassword::EnvironmentPassword() {
   if (value == nullptr) {
     return;
   }
+  m_bPresent = true;
   const size_t length = std::strlen(value);
   if (length > 0) {
     KeepOutOfCoreDumps();

@@ -20,11 +20,14 @@ class EnvironmentPassword {
 
   // Empty when the variable was unset or empty.
   const std::u16string& Text() const { return m_password; }
+  // Whether the variable was set at all (an empty password is a password).
+  bool Present() const { return m_bPresent; }
 
   static constexpr char kVariable[] = "FENK_PROXY_PASSWORD";
 
  private:
   std::u16string m_password;
+  bool m_bPresent = false;
 };
 
 }  // namespace fenk

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -26,12 +27,16 @@ namespace {
 // an orderly way instead of from inside a signal handler.
 class SignalWatcher {
  public:
-  explicit SignalWatcher(fenk::CliDownloader& downloader) {
-    m_thread = std::thread([this, &downloader] {
+  SignalWatcher(fenk::CliDownloader& downloader, fenk::ConsoleReporter& reporter) {
+    m_thread = std::thread([this, &downloader, &reporter] {
       int signal = 0;
       while (sigwait(&m_signals, &signal) == 0) {
         if (signal == SIGUSR1) {
           return;  // the program is ending
+        }
+        if (signal == SIGWINCH) {
+          reporter.TerminalResized();
+          continue;
         }
         downloader.Interrupt();
       }
@@ -46,6 +51,7 @@ class SignalWatcher {
     sigaddset(&m_signals, SIGINT);
     sigaddset(&m_signals, SIGTERM);
     sigaddset(&m_signals, SIGUSR1);
+    sigaddset(&m_signals, SIGWINCH);
     pthread_sigmask(SIG_BLOCK, &m_signals, nullptr);
   }
 
@@ -66,8 +72,10 @@ int main(int argc, char** argv) {
   const fenk::CliParseResult parsed =
       fenk::ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
   fenk::CliOptions options = parsed.options;
-  fenk::ConsoleReporter reporter(stdout, stderr, options.quiet,
-                                 !options.list && ::isatty(STDERR_FILENO) == 1);
+  fenk::ConsoleReporter reporter(
+      stdout, stderr, options.quiet,
+      !options.list &&
+          fenk::ShowsStatusLine(options.quiet, ::isatty(STDERR_FILENO) == 1, std::getenv("TERM")));
   if (!parsed.error.empty()) {
     reporter.Error(parsed.error);
     std::fputs("Try 'fenk-cli --help' for more information.\n", stderr);
@@ -81,10 +89,20 @@ int main(int argc, char** argv) {
     std::fputs(fenk::CliVersion().c_str(), stdout);
     return 0;
   }
+  if (options.proxyUser && !proxyPassword.Present()) {
+    // Going on without would only meet the proxy's refusal, album after album.
+    reporter.Error(std::string("--proxy-user needs the password in the environment variable ") +
+                   fenk::EnvironmentPassword::kVariable);
+    std::fputs("Try 'fenk-cli --help' for more information.\n", stderr);
+    return 2;
+  }
   if (options.storage) {
     std::error_code error;
-    if (!std::filesystem::is_directory(*options.storage, error)) {
-      reporter.Error("the storage folder does not exist: " + *options.storage);
+    std::filesystem::create_directories(*options.storage, error);
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(*options.storage, ignored)) {
+      reporter.Error("the storage folder cannot be made: " + *options.storage +
+                     (error ? " (" + error.message() + ")" : std::string()));
       return 2;
     }
   }
@@ -124,6 +142,6 @@ int main(int argc, char** argv) {
 
   SignalWatcher::BlockInEveryThread();
   fenk::CliDownloader downloader(options, proxyPassword.Text(), catalogue, settings, reporter);
-  SignalWatcher watcher(downloader);
+  SignalWatcher watcher(downloader, reporter);
   return downloader.Run();
 }

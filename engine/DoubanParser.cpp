@@ -190,6 +190,12 @@ void CqDoubanParser::FetchPage(PageFetch& page) const {
   client.SetHeaderBlock(RequestHeaderBlock(page.host, m_strUserAgent));
   client.SetBodyLimit(kMaxPageBytes);
   if (!client.Send(u"GET")) {
+    if (client.LastFailure() == WinHttpClient::Failure::ProxyRefused) {
+      // The proxy's refusal of an https tunnel is its answer, as it is over http.
+      page.status = client.StatusCode();
+      page.state = PageFetch::State::ErrorPage;
+      return;
+    }
     page.state = client.LastFailure() == WinHttpClient::Failure::TooLarge
                      ? PageFetch::State::TooLarge
                  : client.CertificateRefused() ? PageFetch::State::Untrusted

@@ -37,6 +37,11 @@ std::u16string PageFailureLine(const events::PageFailed& e) {
     return CutToCapacity(u"发送 HTTP 请求失败,请检查网络及代理服务器设置 | URL: " + e.address,
                          kRequestFailureCapacity);
   }
+  if (e.status == 407) {
+    // Only a proxy answers 407, over http as to the tunnel of an https address.
+    return CutToCapacity(u"代理服务器拒绝了用户名或密码 (HTTP 407) | URL: " + e.address,
+                         kRequestFailureCapacity);
+  }
   return CutToCapacity(u"页面请求失败 (HTTP " + Number(e.status) + u") | URL: " + e.address,
                        kRequestFailureCapacity);
 }

@@ -295,6 +295,10 @@ bool WinHttpClient::Send(std::u16string_view verb) {
       m_eLastFailure = outcome == Outcome::TooLarge ? Failure::TooLarge : Failure::WriteFailed;
       break;
     }
+    if (outcome == Outcome::ProxyRefused) {
+      m_eLastFailure = Failure::ProxyRefused;
+      break;
+    }
     if (outcome == Outcome::OutOfMemory) {
       TraceSend("out of memory");
       Keep(transfer);
@@ -429,8 +433,10 @@ void WinHttpClient::ApplyProxyOptions() {
       credentials && !m_strProxyPassword.empty() ? Utf16ToUtf8(m_strProxyPassword) : std::string();
   curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, password.empty() ? nullptr : password.c_str());
   WipeText(password);
-  // Credentials go out only when the proxy asks, in the scheme it asks for.
-  curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_ANY));
+  // Basic, the scheme the proxy settings are for, and so libcurl sends the credentials with the
+  // first request instead of waiting for a 407: a password proxy costs no extra round trip.
+  curl_easy_setopt(easy, CURLOPT_PROXYAUTH,
+                   static_cast<unsigned long>(credentials ? CURLAUTH_BASIC : CURLAUTH_ANY));
 }
 
 WinHttpClient::Outcome WinHttpClient::RunTransfer(Transfer& transfer) {
@@ -467,6 +473,16 @@ WinHttpClient::Outcome WinHttpClient::RunTransfer(Transfer& transfer) {
     return Outcome::Complete;
   }
   TraceSend(std::string("transfer failed: ") + curl_easy_strerror(result));
+  // The proxy refused to open a tunnel for an https address. Its 407 is the answer of this
+  // request (as it is for an http address, where it arrives as the response itself); another
+  // attempt with the same credentials would be refused again.
+  long connectCode = 0;
+  curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+  if (connectCode == 407) {
+    m_lStatusCode = connectCode;
+    m_strFailureText = curl_easy_strerror(result);
+    return Outcome::ProxyRefused;
+  }
   m_strFailureText = curl_easy_strerror(result);
   m_bCertificateRefused = result == CURLE_PEER_FAILED_VERIFICATION;
   // The request never left: no name, no connection, no TLS session, or the send itself broke.

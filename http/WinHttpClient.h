@@ -61,8 +61,9 @@ class WinHttpClient {
   // default, keeps them here. The pool must outlive every Send it is set for.
   void UsePool(ConnectionPool* pool) { m_pPool = pool; }
 
-  enum class Failure { None, Failed, Cancelled, TooLarge, WriteFailed };
-  // Why the last Send gave false.
+  enum class Failure { None, Failed, Cancelled, TooLarge, WriteFailed, ProxyRefused };
+  // Why the last Send gave false. ProxyRefused: the proxy answered 407 to the tunnel of an https
+  // address (StatusCode() is then 407); over http a 407 is an answer like any other.
   Failure LastFailure() const { return m_eLastFailure; }
 
   // Sends one GET, POST or HEAD request (verb case ignored) and receives the whole response,
@@ -104,7 +105,8 @@ class WinHttpClient {
     Cancelled,
     OutOfMemory,
     TooLarge,
-    WriteFailed
+    WriteFailed,
+    ProxyRefused
   };
 
   bool OpenSession();

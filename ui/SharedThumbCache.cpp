@@ -1,13 +1,17 @@
 #include "ui/SharedThumbCache.h"
 
+#include <sys/stat.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryFile>
-#include <QUrl>
+
+#include <cerrno>
 #include <cstdio>
+
+#include "platform/FileUri.h"
 
 namespace fenk {
 namespace {
@@ -17,31 +21,42 @@ constexpr const char* kMTimeKey = "Thumb::MTime";
 constexpr const char* kWidthKey = "Thumb::Image::Width";
 constexpr const char* kHeightKey = "Thumb::Image::Height";
 
-QString LargeFolder() {
+QString ThumbnailsFolder() {
   QString base = qEnvironmentVariable("XDG_CACHE_HOME");
   if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
     base = QDir::homePath() + QStringLiteral("/.cache");
   }
-  return base + QStringLiteral("/thumbnails/large");
+  return base + QStringLiteral("/thumbnails");
 }
 
-}  // namespace
-
-QByteArray ThumbUri(const QString& path) {
-  return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
-}
-
-QString SharedThumbPath(const QString& path) {
+QString ThumbName(const QString& path) {
   const QByteArray md5 = QCryptographicHash::hash(ThumbUri(path), QCryptographicHash::Md5);
-  return LargeFolder() + u'/' + QString::fromLatin1(md5.toHex()) + QStringLiteral(".png");
+  return QString::fromLatin1(md5.toHex()) + QStringLiteral(".png");
 }
 
-std::optional<SharedThumb> ReadSharedThumb(const QString& path, qint64 mtime) {
+// The cache may show what the user's photos are: the folders are the owner's alone, as the
+// thumbnail standard asks, whoever made them first.
+bool MakePrivateFolder(const QString& folder) {
+  const QByteArray name = QFile::encodeName(folder);
+  if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+    return false;
+  }
+  struct stat info {};
+  if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return false;
+  }
+  return (info.st_mode & 07777) == 0700 || ::chmod(name.constData(), 0700) == 0;
+}
+
+// Reads one thumbnail of at most `limit` pixels a side that was made from the photo at `path`
+// as it was at `mtime`.
+std::optional<SharedThumb> ReadThumbFile(const QString& file, const QString& path, qint64 mtime,
+                                         int limit) {
   // The keys are read from the decoded image: the reader's own text lookup splits keys at their
   // first colon, which these keys contain.
-  QImageReader reader(SharedThumbPath(path), "png");
+  QImageReader reader(file, "png");
   const QSize size = reader.size();
-  if (!size.isValid() || size.width() > kSharedThumbSize || size.height() > kSharedThumbSize) {
+  if (!size.isValid() || size.width() > limit || size.height() > limit) {
     return std::nullopt;
   }
   SharedThumb thumb;
@@ -58,18 +73,47 @@ std::optional<SharedThumb> ReadSharedThumb(const QString& path, qint64 mtime) {
   return thumb;
 }
 
+}  // namespace
+
+QByteArray ThumbUri(const QString& path) {
+  const QByteArray bytes = QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+  return QByteArray::fromStdString(FileUriOfPath(bytes.toStdString()));
+}
+
+QString SharedThumbPath(const QString& path, const char* size) {
+  return ThumbnailsFolder() + u'/' + QLatin1String(size) + u'/' + ThumbName(path);
+}
+
+std::optional<SharedThumb> ReadSharedThumb(const QString& path, qint64 mtime) {
+  const QString large = SharedThumbPath(path);
+  if (QFileInfo::exists(large)) {
+    return ReadThumbFile(large, path, mtime, kSharedThumbSize);
+  }
+  // Another program may have made only a bigger or a smaller one: a bigger one is brought down
+  // to our size, a smaller one shown as it is rather than decoding the whole photo.
+  if (std::optional<SharedThumb> big =
+          ReadThumbFile(SharedThumbPath(path, "x-large"), path, mtime, 2 * kSharedThumbSize)) {
+    const QSize box(kSharedThumbSize, kSharedThumbSize);
+    if (big->image.width() > box.width() || big->image.height() > box.height()) {
+      big->image = big->image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return big;
+  }
+  return ReadThumbFile(SharedThumbPath(path, "normal"), path, mtime, kSharedThumbSize / 2);
+}
+
 bool WriteSharedThumb(const QString& path, qint64 mtime, const SharedThumb& thumb) {
   const QString target = SharedThumbPath(path);
   const QString folder = QFileInfo(target).path();
-  if (!QDir().mkpath(folder)) {
+  const QString thumbnails = QFileInfo(folder).path();
+  if (!QDir().mkpath(QFileInfo(thumbnails).path()) || !MakePrivateFolder(thumbnails) ||
+      !MakePrivateFolder(folder)) {
     return false;
   }
-  // The cache may show what the user's photos are: only the user reads it.
-  QFile::setPermissions(folder,
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   // Written beside its place and renamed over it, so a reader never sees half a thumbnail. No
   // fsync: the cache can be remade, and a thumbnail cut short by a crash does not decode and is
   // made again.
+  // A temporary file is made 0600, as the standard asks of thumbnails, and keeps it when renamed.
   QTemporaryFile file(folder + QStringLiteral("/.fenk-XXXXXX.png"));
   if (!file.open()) {
     return false;

@@ -18,13 +18,14 @@ struct SharedThumb {
   QSize original;  // the photo's own size, from the thumbnail's keys or else its own size
 };
 
-// The "file:///..." URI of `path` (made absolute), percent-encoded.
+// The "file:///..." URI of `path` (made absolute), percent-encoded as GLib does it.
 QByteArray ThumbUri(const QString& path);
-// Where the thumbnail of `path` is kept.
-QString SharedThumbPath(const QString& path);
+// Where the thumbnail of `path` is kept in the folder of one size ("large", "normal", "x-large").
+QString SharedThumbPath(const QString& path, const char* size = "large");
 
 // The thumbnail of the photo at `path`, last modified at `mtime` (seconds since the epoch), when
-// the cache holds one made from that very file.
+// the cache holds one made from that very file: the large one, or when there is none, one that
+// another program left under x-large/ (brought down to 256) or normal/.
 std::optional<SharedThumb> ReadSharedThumb(const QString& path, qint64 mtime);
 
 // Stores `thumb` for the photo at `path`: written to a temporary file and renamed over the old

@@ -104,7 +104,11 @@ TEST(CliOptionsTest, WhatIsRefused) {
 
 // The GNU form of the first lines: "program (package) version", and a usage line.
 TEST(CliOptionsTest, HelpAndVersionFollowTheGnuForm) {
-  EXPECT_EQ(CliVersion(), "fenk-cli (Fenk) " FENK_VERSION "\n");
+  // The first line as GNU has it; the second names the libraries the program runs with.
+  const std::string version = CliVersion();
+  EXPECT_TRUE(version.starts_with("fenk-cli (Fenk) " FENK_VERSION "\nlibcurl ")) << version;
+  EXPECT_NE(version.find(", zlib "), std::string::npos) << version;
+  EXPECT_NE(version.find(", libsodium "), std::string::npos) << version;
   const std::string usage = CliUsage();
   EXPECT_TRUE(usage.starts_with("Usage: fenk-cli [OPTION]... ADDRESS...\n")) << usage;
   EXPECT_NE(usage.find("\n  -h, --help              display this help and exit\n"),

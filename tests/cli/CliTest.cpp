@@ -6,6 +6,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 
 #include "catalogue/Base64.h"
 #include "platform/TextConvert.h"
@@ -14,6 +15,7 @@
 #include "tests/support/AlbumSiteServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/TunnelProxy.h"
 
 namespace fenk {
 namespace {
@@ -158,13 +160,51 @@ TEST_F(CliTest, AProxyThatNeedsCredentialsGetsThePasswordFromTheEnvironmentOnly)
   const std::vector<std::string> arguments{
       "-q",           "-d",    m_storage,      "--proxy", m_server.ProxyText(),
       "--proxy-user", "alice", album.Address()};
-  const CliRun refused = Run(arguments);
+  const CliRun refused = Run(arguments, {"FENK_PROXY_PASSWORD=wrong"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.lines, Lines{"页面请求失败 (HTTP 407) | URL: " + album.Address()});
+  EXPECT_EQ(refused.lines,
+            Lines{"代理服务器拒绝了用户名或密码 (HTTP 407) | URL: " + album.Address()});
+  m_server.ClearRequests();
   const CliRun accepted = Run(arguments, {"FENK_PROXY_PASSWORD=s3cret"});
   EXPECT_EQ(accepted.status, 0) << accepted.errors;
   EXPECT_EQ(accepted.lines, Lines{kCompletion6});
   EXPECT_EQ(Catalogue().find("s3cret"), std::string::npos);  // options of a run are not saved
+
+  // The credentials went with every first request: each page and photo asked for once, and
+  // answered once, never 407.
+  std::set<std::string> asked;
+  for (const test::SeenRequest& request : m_server.Requests()) {
+    EXPECT_NE(request.status, 407) << request.requestLine;
+    EXPECT_TRUE(asked.insert(request.requestLine).second) << request.requestLine;
+  }
+  EXPECT_EQ(asked.size(), album.pageAddresses.size() + 6u);
+}
+
+// An https album through a proxy that refuses the tunnel: the proxy's refusal, said as such,
+// and its status in the JSON, as over http.
+TEST_F(CliTest, AProxyRefusingTheTunnelOfAnHttpsAlbumSaysSo) {
+  test::TunnelProxy tunnel("alice", "s3cret");
+  const std::string address = "https://www.douban.com/photos/album/1/";
+  const std::vector<std::string> arguments{"-d",           m_storage, "--proxy", tunnel.ProxyText(),
+                                           "--proxy-user", "alice",   address};
+  const CliRun refused = Run(arguments, {"FENK_PROXY_PASSWORD=wrong"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.lines, Lines{"代理服务器拒绝了用户名或密码 (HTTP 407) | URL: " + address});
+  EXPECT_EQ(tunnel.Requests().size(), 1u);  // refused once, not tried again
+
+  std::vector<std::string> json = arguments;
+  json.insert(json.begin(), "--json");
+  const CliRun described = Run(json, {"FENK_PROXY_PASSWORD=wrong"});
+  EXPECT_EQ(described.status, 1);
+  bool seen = false;
+  for (const std::string& line : described.lines) {
+    const nlohmann::json event = nlohmann::json::parse(line);
+    if (event.value("type", "") == "page_failed") {
+      EXPECT_EQ(event["status"], 407) << line;
+      seen = true;
+    }
+  }
+  EXPECT_TRUE(seen) << testing::PrintToString(described.lines);
 }
 
 TEST_F(CliTest, ADownloadedAddressIsFetchedAgainWithoutASecondEntry) {
@@ -345,8 +385,6 @@ TEST_F(CliTest, UsageErrors) {
     std::string message;
   } cases[] = {
       {{}, "fenk-cli: no album address given"},
-      {{"-d", "/no/such/folder", "http://www.douban.com/photos/album/1/"},
-       "fenk-cli: the storage folder does not exist: /no/such/folder"},
       {{"--proxy", "127.0.0.1", "x"},
        "fenk-cli: --proxy needs HOST:PORT with a port from 1 to 65535"},
       {{"--proxy-user", "u", "x"}, "fenk-cli: --proxy-user needs --proxy"},
@@ -368,7 +406,49 @@ TEST_F(CliTest, UsageErrors) {
   EXPECT_EQ(help.lines.at(0), "Usage: fenk-cli [OPTION]... ADDRESS...");
   const CliRun version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.lines, std::vector<std::string>{"fenk-cli (Fenk) " FENK_VERSION});
+  ASSERT_EQ(version.lines.size(), 2u);
+  EXPECT_EQ(version.lines[0], "fenk-cli (Fenk) " FENK_VERSION);
+  EXPECT_EQ(version.lines[1].substr(0, 8), "libcurl ");
+}
+
+// A proxy user without a password would only meet the proxy's refusal, album after album.
+TEST_F(CliTest, AProxyUserWithoutThePasswordVariableIsAUsageError) {
+  const std::vector<std::string> arguments{"-q",
+                                           "-d",
+                                           m_storage,
+                                           "--proxy",
+                                           m_server.ProxyText(),
+                                           "--proxy-user",
+                                           "alice",
+                                           m_site->AlbumOfKind(1).Address()};
+  const CliRun run = Run(arguments, {"FENK_PROXY_PASSWORD"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors,
+            "fenk-cli: --proxy-user needs the password in the environment variable "
+            "FENK_PROXY_PASSWORD\nTry 'fenk-cli --help' for more information.\n");
+  EXPECT_EQ(m_server.RequestCount(), 0u);
+  EXPECT_FALSE(fs::exists(m_home + "/Fenk.album"));
+  // Set but empty is a password (an empty one).
+  EXPECT_NE(Run(arguments, {"FENK_PROXY_PASSWORD="}).status, 2);
+}
+
+TEST_F(CliTest, AMissingStorageFolderIsMadeWithItsParents) {
+  const std::string storage = m_storage + "/new/albums";
+  const CliRun run =
+      Run({"-q", "-d", storage, "--proxy", m_server.ProxyText(), m_site->AlbumOfKind(1).Address()});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.lines, Lines{kCompletion6});
+  EXPECT_EQ(PhotoFiles(storage + "/" + *m_site->AlbumOfKind(1).title).size(), 6u);
+
+  // A folder that cannot be made (a file stands in the way) is a usage error, and nothing is
+  // fetched.
+  test::WriteFile(m_storage + "/file", "in the way");
+  const CliRun blocked = Run({"-d", m_storage + "/file/albums", "--proxy", m_server.ProxyText(),
+                              m_site->AlbumOfKind(2).Address()});
+  EXPECT_EQ(blocked.status, 2);
+  EXPECT_EQ(blocked.errors.substr(0, blocked.errors.find(" (")),
+            "fenk-cli: the storage folder cannot be made: " + m_storage + "/file/albums");
+  EXPECT_EQ(m_server.RequestCount(), m_site->AlbumOfKind(1).pageAddresses.size() + 6u);
 }
 
 TEST_F(CliTest, AFailedPageRequestIsAFailure) {

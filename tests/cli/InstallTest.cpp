@@ -65,10 +65,12 @@ class InstallTest : public testing::Test {
 
 TEST_F(InstallTest, EverythingLandsInItsPlaceAndTheVersionIsTheProjects) {
   std::vector<std::string> files{"bin/fenk-cli", "share/man/man1/fenk-cli.1.gz",
-                                 "share/bash-completion/completions/fenk-cli"};
+                                 "share/bash-completion/completions/fenk-cli",
+                                 "share/doc/fenk/copyright", "share/doc/fenk/changelog.gz"};
   if (FENK_WINDOW_BUILT) {
-    files.insert(files.end(), {"bin/fenk", "share/applications/fenk.desktop",
-                               "share/metainfo/" FENK_APP_ID ".metainfo.xml"});
+    files.insert(files.end(),
+                 {"bin/fenk", "share/man/man1/fenk.1.gz", "share/applications/fenk.desktop",
+                  "share/metainfo/" FENK_APP_ID ".metainfo.xml"});
     for (const char* size : {"16", "32", "48", "64", "128", "256"}) {
       files.push_back(std::string("share/icons/hicolor/") + size + "x" + size + "/apps/fenk.png");
     }
@@ -86,8 +88,18 @@ TEST_F(InstallTest, EverythingLandsInItsPlaceAndTheVersionIsTheProjects) {
 
   const CliRun version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  ASSERT_FALSE(version.lines.empty());
+  ASSERT_EQ(version.lines.size(), 2u);
   EXPECT_EQ(version.lines[0], "fenk-cli (Fenk) " FENK_PROJECT_VERSION);
+  // The libraries it runs with, by name and version.
+  for (const char* library : {"libcurl 7.", "zlib 1.", "libsodium 1."}) {
+    EXPECT_NE(version.lines[1].find(library), std::string::npos) << version.lines[1];
+  }
+
+  if (FENK_WINDOW_BUILT) {
+    // A browser or a file manager hands the window its addresses through the entry.
+    const std::string entry = test::ReadFile(s_prefix + "/share/applications/fenk.desktop");
+    EXPECT_NE(entry.find("\nExec=fenk %U\n"), std::string::npos) << entry;
+  }
 }
 
 // With nothing set, the catalogue goes to the data folder and the albums to the pictures folder

@@ -49,9 +49,9 @@ TEST_F(AlbumFaultTest, AProxyThatRefusesTheCredentialsIsSaidSo) {
   m_worker.Parser().SetProxy(proxy.c_str(), u"alice", u"wrong");
   const SiteAlbum& album = m_site->AlbumOfKind(1);
   const auto lines = Describe(Download(album.Address()));
-  EXPECT_EQ(lines,
-            (std::vector<std::string>{"2024 页面请求失败 (HTTP 407) | URL: " + album.Address(),
-                                      Finish(0x40000000u), Finish(0xC0000000u)}));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "2024 代理服务器拒绝了用户名或密码 (HTTP 407) | URL: " + album.Address(),
+                       Finish(0x40000000u), Finish(0xC0000000u)}));
 }
 
 TEST_F(AlbumFaultTest, AStallPastTheTimeOutIsCutAndTheNextAttemptTakesThePage) {

@@ -34,6 +34,9 @@ TEST(FrontEndTextsTest, EveryEventShowsItsLinesWithTheirKinds) {
       {events::PageFailed{u"http://p/1", 0}, {{failedRequest + "http://p/1", Kind::Failure}}},
       {events::PageFailed{u"http://p/1", 502},
        {{"页面请求失败 (HTTP 502) | URL: http://p/1", Kind::Failure}}},
+      // Only a proxy answers 407: its refusal of the user name or password says so.
+      {events::PageFailed{u"http://p/1", 407},
+       {{"代理服务器拒绝了用户名或密码 (HTTP 407) | URL: http://p/1", Kind::Failure}}},
       {events::AlbumTitle{u"旅行"}, {}},
       {events::AlbumFolder{u"旅行", u"/s/旅行"}, {}},
       {events::PhotoSaved{u"http://i/p1.jpg", u"/s/旅行/p1.jpg", 9},

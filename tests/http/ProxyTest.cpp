@@ -6,6 +6,8 @@
 #include "platform/Trace.h"
 #include "tests/http/HttpTestSupport.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/TlsTestServer.h"
+#include "tests/support/TunnelProxy.h"
 
 namespace fenk {
 namespace {
@@ -56,11 +58,11 @@ TEST_F(ProxyTest, ANamedProxyCarriesTheRequestInProxyForm) {
   EXPECT_EQ(seen[0].HeaderCount("Proxy-Authorization"), 0u);
 }
 
-TEST_F(ProxyTest, CredentialsAreGivenWhenTheProxyAsksAndNeverTraced) {
+TEST_F(ProxyTest, CredentialsGoWithTheFirstRequestAndAreNeverTraced) {
   struct Case {
     const char* user;
     const char* password;
-    const char* expected;  // what the proxy must receive after its 407
+    const char* expected;  // what the proxy must receive, at once
   } cases[] = {
       {"fenk", "s3cret:密码", "fenk:s3cret:密码"},
       {"fenk", "", "fenk:"},
@@ -75,16 +77,62 @@ TEST_F(ProxyTest, CredentialsAreGivenWhenTheProxyAsksAndNeverTraced) {
     ASSERT_TRUE(client.Send(u"GET")) << c.expected;
     EXPECT_EQ(client.StatusCode(), 200);
 
+    // No round trip to learn that the proxy wants them: one request, answered once.
     const std::vector<SeenRequest> seen = m_proxy.Requests();
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].HeaderCount("Proxy-Authorization"), 0u);
-    EXPECT_EQ(seen[0].status, 407);
-    EXPECT_EQ(seen[1].Header("Proxy-Authorization"), "Basic " + test::Base64(c.expected));
-    EXPECT_EQ(seen[1].status, 200);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Header("Proxy-Authorization"), "Basic " + test::Base64(c.expected));
+    EXPECT_EQ(seen[0].status, 200);
     for (const std::string& line : trace.Lines()) {
       EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
     }
   }
+}
+
+TEST_F(ProxyTest, AWrongPasswordOverHttpIsTheProxysAnswer407) {
+  m_proxy.RequireProxyCredentials("fenk", "s3cret");
+  m_client.UseProxy(Wide(m_proxy.ProxyText()));
+  m_client.UseProxyCredentials(u"fenk", u"wrong");
+  ASSERT_TRUE(m_client.Send(u"GET"));
+  EXPECT_EQ(m_client.StatusCode(), 407);
+  ASSERT_EQ(m_proxy.RequestCount(), 1u);  // the same credentials are not offered again
+}
+
+// An https address goes through a CONNECT tunnel: the proxy's 407 refuses the tunnel, and is
+// the answer of the request all the same, given once and not tried again.
+TEST_F(ProxyTest, AWrongPasswordForATunnelIsTheProxysAnswer407) {
+  test::TunnelProxy tunnel("fenk", "s3cret");
+  WinHttpClient client(u"https://www.douban.com/photos/album/1/");
+  client.SetUserProxyLookup({});
+  client.UseProxy(Wide(tunnel.ProxyText()));
+  client.UseProxyCredentials(u"fenk", u"wrong");
+  EXPECT_FALSE(client.Send(u"GET"));
+  EXPECT_EQ(client.LastFailure(), WinHttpClient::Failure::ProxyRefused);
+  EXPECT_EQ(client.StatusCode(), 407);
+  const std::vector<test::TunnelProxy::Seen> seen = tunnel.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].requestLine.substr(0, 31), "CONNECT www.douban.com:443 HTTP");
+  EXPECT_EQ(seen[0].authorization, "Basic " + test::Base64("fenk:wrong"));
+}
+
+TEST_F(ProxyTest, TheRightPasswordOpensATunnelAtTheFirstRequest) {
+  test::TestCertificates certificates;
+  test::TlsTestServer origin(certificates, true, [](const std::string&) {
+    return test::TlsReply{200, "text/plain", "secure"};
+  });
+  const test::ScopedEnv trust("SSL_CERT_FILE", certificates.AuthorityFile());
+  const std::string url = origin.Url("/photo.jpg");
+  const auto port = static_cast<uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
+  test::TunnelProxy tunnel("fenk", "s3cret", port);
+  WinHttpClient client(Wide(url));
+  client.SetUserProxyLookup({});
+  client.UseProxy(Wide(tunnel.ProxyText()));
+  client.UseProxyCredentials(u"fenk", u"s3cret");
+  ASSERT_TRUE(client.Send(u"GET")) << client.FailureText();
+  EXPECT_EQ(client.StatusCode(), 200);
+  EXPECT_EQ(std::string(client.BodyBytes(), client.BodyByteCount()), "secure");
+  const std::vector<test::TunnelProxy::Seen> seen = tunnel.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].status, 200);
 }
 
 TEST_F(ProxyTest, APasswordWithoutAUserIsNotUsed) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <utime.h>
 #include <QCryptographicHash>
 #include <QDir>
@@ -45,11 +46,77 @@ class SharedThumbCacheTest : public ::testing::Test {
   test::ScopedEnvironment m_env;
 };
 
-TEST_F(SharedThumbCacheTest, TheThumbnailIsNamedByTheMd5OfThePercentEncodedUri) {
-  const QString photo = "/photos/a b/été#1.jpg";
-  EXPECT_EQ(ThumbUri(photo), QByteArray("file:///photos/a%20b/%C3%A9t%C3%A9%231.jpg"));
-  const QByteArray md5 = QCryptographicHash::hash(ThumbUri(photo), QCryptographicHash::Md5);
-  EXPECT_EQ(SharedThumbPath(photo), m_cache + "/thumbnails/large/" + md5.toHex() + ".png");
+TEST_F(SharedThumbCacheTest, TheThumbnailIsNamedByTheMd5OfTheUriAsGlibEscapesIt) {
+  // The URIs are what GLib's g_filename_to_uri gives: a file manager looks for the same names.
+  const struct {
+    QString path;
+    QByteArray uri;
+  } cases[] = {
+      {"/photos/a b/été#1.jpg", "file:///photos/a%20b/%C3%A9t%C3%A9%231.jpg"},
+      {"/home/u/图片/猫 &amp; 狗/p[1];2.jpg",
+       "file:///home/u/%E5%9B%BE%E7%89%87/%E7%8C%AB%20&amp%3B%20%E7%8B%97/p%5B1%5D%3B2.jpg"},
+      {"/albums/[x] y #2/100%.webp", "file:///albums/%5Bx%5D%20y%20%232/100%25.webp"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ThumbUri(c.path), c.uri) << c.path.toStdString();
+    const QByteArray md5 = QCryptographicHash::hash(c.uri, QCryptographicHash::Md5);
+    EXPECT_EQ(SharedThumbPath(c.path), m_cache + "/thumbnails/large/" + md5.toHex() + ".png");
+  }
+}
+
+TEST_F(SharedThumbCacheTest, TheCacheFoldersAreTheOwnersAloneEvenWhenMadeOpenBefore) {
+  // Another program (or an older Fenk) made the folders readable by all.
+  ASSERT_TRUE(QDir().mkpath(m_cache + "/thumbnails/large"));
+  ::chmod(QFile::encodeName(m_cache + "/thumbnails").constData(), 0755);
+  ::chmod(QFile::encodeName(m_cache + "/thumbnails/large").constData(), 0755);
+  const QString photo = QPath(test::MakeTempDir("photos")) + "/a;[1].jpg";
+  ASSERT_TRUE(WriteSharedThumb(photo, 1, {QImage(10, 10, QImage::Format_RGB32), QSize(10, 10)}));
+  const auto mode = [](const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(m_cache + "/thumbnails"), 0700u);
+  EXPECT_EQ(mode(m_cache + "/thumbnails/large"), 0700u);
+  EXPECT_EQ(mode(SharedThumbPath(photo)), 0600u);
+
+  // Made afresh, they are made so.
+  m_env.Set("XDG_CACHE_HOME", (m_cache + "/fresh").toStdString());
+  ASSERT_TRUE(WriteSharedThumb(photo, 1, {QImage(10, 10, QImage::Format_RGB32), QSize(10, 10)}));
+  EXPECT_EQ(mode(m_cache + "/fresh/thumbnails"), 0700u);
+  EXPECT_EQ(mode(m_cache + "/fresh/thumbnails/large"), 0700u);
+  EXPECT_EQ(mode(SharedThumbPath(photo)), 0600u);
+}
+
+TEST_F(SharedThumbCacheTest, ThumbnailsOfOtherSizesAreUsedWhenThereIsNoLargeOne) {
+  const QString photo = QPath(test::MakeTempDir("photos")) + "/p.jpg";
+  // What a file manager leaves: a PNG named alike in its own size's folder, with the same keys.
+  const auto leave = [&](const char* size, int side, Qt::GlobalColor colour, qint64 mtime) {
+    ASSERT_TRUE(QDir().mkpath(m_cache + "/thumbnails/" + size));
+    QImage image(side, side * 3 / 4, QImage::Format_RGB32);
+    image.fill(colour);
+    image.setText("Thumb::URI", QString::fromLatin1(ThumbUri(photo)));
+    image.setText("Thumb::MTime", QString::number(mtime));
+    ASSERT_TRUE(image.save(SharedThumbPath(photo, size), "png"));
+  };
+  leave("normal", 128, Qt::blue, 1000);
+  std::optional<SharedThumb> found = ReadSharedThumb(photo, 1000);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->image.size(), QSize(128, 96));
+  EXPECT_FALSE(ReadSharedThumb(photo, 1001).has_value());  // made from another state of the file
+
+  // A bigger one is better, and is brought down to our size.
+  leave("x-large", 512, Qt::green, 1000);
+  found = ReadSharedThumb(photo, 1000);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->image.size(), QSize(256, 192));
+  EXPECT_EQ(found->image.pixel(10, 10) & 0xFFFFFF, 0x00FF00u);
+
+  // Our own size wins whenever it is there.
+  leave("large", 256, Qt::red, 1000);
+  found = ReadSharedThumb(photo, 1000);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->image.pixel(10, 10) & 0xFFFFFF, 0xFF0000u);
 }
 
 TEST_F(SharedThumbCacheTest, AThumbnailIsReadBackOnlyForTheSameFileAndTime) {
