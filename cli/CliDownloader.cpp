@@ -1,10 +1,13 @@
 #include "cli/CliDownloader.h"
 
 #include <filesystem>
+#include <set>
 
 #include "catalogue/AlbumManager.h"
 #include "catalogue/ProgramSettings.h"
 #include "cli/JsonEvents.h"
+#include "engine/CollectionAddress.h"
+#include "engine/CollectionLister.h"
 #include "engine/FrontEndTexts.h"
 #include "platform/Overloaded.h"
 #include "platform/SecretMemory.h"
@@ -26,6 +29,7 @@ CliDownloader::~CliDownloader() = default;
 void CliDownloader::Interrupt() {
   if (m_nInterrupts.fetch_add(1) > 0) {
     m_controller.Abort();
+    m_collectionPages.AbortTransfers();
   }
   m_queue->Wake();
 }
@@ -71,17 +75,93 @@ int CliDownloader::Run() {
     m_reporter.Error(Utf16ToUtf8(kUnreadablePasswordLine));
   }
   bool allGood = true;
+  // One address, or several: a run of several, or of a collection, ends with the queue's line.
+  bool queue = m_options.addresses.size() > 1 || m_options.input.has_value();
+  QueueCounts counts;
+  std::set<std::string> queued;  // an album named twice (by itself and by a collection) goes once
   for (const std::string& address : m_options.addresses) {
     if (Stopping()) {
       break;
     }
-    allGood = DownloadAlbum(address) && allGood;
+    std::vector<std::string> albums{address};
+    if (ClassifyCollectionAddress(AnsiToWide(address)) != CollectionKind::None) {
+      queue = true;
+      bool listed = true;
+      albums = ListCollection(address, listed);
+      // A collection that leads to no album is not what was asked for either.
+      allGood = listed && !albums.empty() && allGood;
+    }
+    std::erase_if(albums,
+                  [&queued](const std::string& album) { return !queued.insert(album).second; });
+    for (size_t i = 0; i < albums.size(); ++i) {
+      if (Stopping()) {
+        // Those a stop kept from starting are queued albums that did not end complete.
+        counts.albums += static_cast<int>(albums.size() - i);
+        counts.incomplete += static_cast<int>(albums.size() - i);
+        break;
+      }
+      const bool complete = DownloadAlbum(albums[i]);
+      allGood = complete && allGood;
+      ++counts.albums;
+      ++(complete ? counts.complete : counts.incomplete);
+      counts.newPhotos += m_result ? m_result->counts.saved : 0;
+    }
   }
   m_reporter.ClearProgress();
+  if (queue) {
+    if (m_options.json) {
+      m_reporter.Json(JsonLine({{"type", "queue_ended"},
+                                {"albums", counts.albums},
+                                {"complete", counts.complete},
+                                {"incomplete", counts.incomplete},
+                                {"new_photos", counts.newPhotos}}));
+    } else {
+      m_reporter.Line(QueueEndLine(counts), true);
+    }
+  }
   if (Stopping()) {
     return 130;
   }
   return allGood ? 0 : 1;
+}
+
+std::vector<std::string> CliDownloader::ListCollection(const std::string& address, bool& listed) {
+  DownloadSettings settings = Settings();
+  m_collectionPages.SetCookieFile(settings.cookieFile);
+  m_collectionPages.SetUserAgent(settings.userAgent);
+  if (settings.useProxy) {
+    m_collectionPages.SetProxy(settings.proxyServer.c_str(), settings.proxyUser.c_str(),
+                               settings.proxyPassword.c_str());
+  } else {
+    m_collectionPages.ClearProxy();
+  }
+  WipeText(settings.proxyPassword);
+  CollectionLister lister(m_collectionPages);
+  const CollectionListing listing = lister.List(AnsiToWide(address), [this] { return Stopping(); });
+  listed = !listing.failure;
+  std::vector<std::string> albums;
+  for (const std::u16string& album : listing.albums) {
+    albums.push_back(WideToAnsi(album));
+  }
+  if (m_options.json) {
+    if (listing.failure) {
+      m_reporter.Json(JsonLine(EventJson(DownloadEvent{*listing.failure}, {})));
+    }
+    nlohmann::json pages = nlohmann::json::array();
+    for (const std::u16string& page : listing.pages) {
+      pages.push_back(Utf16ToUtf8(page));
+    }
+    m_reporter.Json(JsonLine({{"type", "collection"},
+                              {"page", address},
+                              {"pages", pages},
+                              {"albums", albums},
+                              {"complete", !listing.failure && !listing.stopped}}));
+  } else {
+    for (const EventLine& line : CollectionLines(listing)) {
+      m_reporter.Line(line.text, line.kind != EventLine::Kind::Progress);
+    }
+  }
+  return albums;
 }
 
 bool CliDownloader::DownloadAlbum(const std::string& address) {

@@ -7,11 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReporter.h"
 #include "cli/NotificationQueue.h"
+#include "engine/DoubanParser.h"
 #include "engine/DownloadController.h"
+#include "engine/QueueCounts.h"
 
 namespace fenk {
 
@@ -25,7 +28,7 @@ class CliDownloader : private DownloadObserver {
                 CAlbumManager& catalogue, ProgramSettings& settings, ConsoleReporter& reporter);
   ~CliDownloader() override;
 
-  // Downloads every address in turn; gives the exit status.
+  // Downloads every address in turn, a collection's albums in its place; gives the exit status.
   int Run();
 
   // From the signal thread: the first call stops like the stop button (the photos in flight
@@ -40,6 +43,9 @@ class CliDownloader : private DownloadObserver {
  private:
   // Whether the album is complete: every page walked, every photo in its folder.
   bool DownloadAlbum(const std::string& address);
+  // The albums a collection address lists, its lines said; `listed` is false when a page of it
+  // could not be had.
+  std::vector<std::string> ListCollection(const std::string& address, bool& listed);
   // The stored settings with this run's options over them.
   DownloadSettings Settings() const;
 
@@ -54,6 +60,8 @@ class CliDownloader : private DownloadObserver {
   std::atomic<int> m_nInterrupts{0};
   std::optional<AlbumResult> m_result;  // of the album downloaded last
   bool m_bSaveFailed = false;           // the catalogue could not be saved
+  // Fetches the pages of collections, with the settings of the albums' own pages.
+  CqDoubanParser m_collectionPages;
   // Declared last: it stops the worker before the members it reports to go.
   DownloadController m_controller;
 };

@@ -39,11 +39,18 @@ std::optional<int> ParseJobs(const std::string& text) {
 
 std::string CliUsage() {
   return "Usage: fenk-cli [OPTION]... ADDRESS...\n"
+         "  or:  fenk-cli [OPTION]... -i FILE [ADDRESS]...\n"
          "  or:  fenk-cli --list\n"
          "Download each photo album ADDRESS in turn into a folder named after the album.\n"
+         "An ADDRESS may also be a page that leads to albums (a member's album list or\n"
+         "home, a small site's page, an event's or an online activity's page): every album\n"
+         "it lists, over all its pages, is downloaded in turn.\n"
          "\n"
          "Mandatory arguments to long options are mandatory for short options too.\n"
          "  -d, --storage=DIR       store albums under DIR for this run (made when missing)\n"
+         "  -i, --input=FILE        also download the addresses of FILE, one a line (blank\n"
+         "                            lines and lines starting with # are left out); - reads\n"
+         "                            standard input\n"
          "      --proxy=HOST:PORT   use this HTTP proxy for this run\n"
          "      --proxy-user=USER   the proxy's user name; the password is read from the\n"
          "                            environment variable FENK_PROXY_PASSWORD\n"
@@ -69,7 +76,7 @@ std::string CliUsage() {
          "Exit status:\n"
          "  0    every album is complete, every photo saved\n"
          "  1    an album failed, had no photo, lacks a photo or met the site's\n"
-         "       verification or login page\n"
+         "       verification or login page, or a page of albums could not be had\n"
          "  2    usage error\n"
          "  130  interrupted\n"
          "\n"
@@ -86,7 +93,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
   // Options that take a value, by their long name; `-d` and `-j` are short for two of them.
   const auto takesValue = [](std::string_view name) {
     return name == "--storage" || name == "--proxy" || name == "--proxy-user" || name == "--jobs" ||
-           name == "--cookies" || name == "--user-agent";
+           name == "--cookies" || name == "--user-agent" || name == "--input";
   };
   const auto longName = [](char letter) -> std::string {
     switch (letter) {
@@ -94,6 +101,8 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
         return "--storage";
       case 'j':
         return "--jobs";
+      case 'i':
+        return "--input";
       case 'f':
         return "--force";
       case 'q':
@@ -121,6 +130,11 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
       options.userAgent = value;
       if (value->empty() || value->find_first_of("\r\n") != std::string::npos) {
         result.error = "--user-agent needs a text of one line";
+      }
+    } else if (name == "--input") {
+      options.input = value;
+      if (value->empty()) {
+        result.error = "--input needs a file";
       }
     } else if (name == "--json") {
       options.json = true;
@@ -212,7 +226,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
     result.error = "--proxy-user needs --proxy";
   } else if (options.noProxy && options.proxy) {
     result.error = "--proxy and --no-proxy exclude each other";
-  } else if (!options.list && options.addresses.empty()) {
+  } else if (!options.list && options.addresses.empty() && !options.input) {
     result.error = "no album address given";
   }
   return result;

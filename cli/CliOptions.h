@@ -23,6 +23,9 @@ struct CliOptions {
   std::optional<int> jobs;               // photos fetched at once for this run, 1 to 16
   std::optional<std::string> cookies;    // a cookies file in the Netscape format, only read
   std::optional<std::string> userAgent;  // in place of the default user agent
+  // A file of addresses, one a line, downloaded after those of the command line; "-": standard
+  // input.
+  std::optional<std::string> input;
 };
 
 struct CliParseResult {

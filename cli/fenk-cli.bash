@@ -25,7 +25,7 @@ _fenk_cli() {
       COMPREPLY=($(compgen -W "$(echo {1..16})" -- "$cur"))
       return
       ;;
-    --cookies)
+    --cookies | -i | --input)
       local IFS=$'\n'
       COMPREPLY=($(compgen -f -- "$cur"))
       compopt -o filenames 2>/dev/null
@@ -42,7 +42,7 @@ _fenk_cli() {
   done
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "-d --storage --proxy --proxy-user --no-proxy -j --jobs
+    COMPREPLY=($(compgen -W "-d --storage -i --input --proxy --proxy-user --no-proxy -j --jobs
       -f --force --raw --cookies --user-agent -q --quiet --json --list -h --help --version" \
       -- "$cur"))
   fi

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "catalogue/AlbumManager.h"
 #include "catalogue/ProgramSettings.h"
+#include "cli/AddressList.h"
 #include "cli/CatalogueListing.h"
 #include "cli/CliDownloader.h"
 #include "cli/CliOptions.h"
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
   const fenk::EnvironmentPassword proxyPassword;
   const fenk::CliParseResult parsed =
       fenk::ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
-  const fenk::CliOptions& options = parsed.options;
+  fenk::CliOptions options = parsed.options;
   fenk::ConsoleReporter reporter(
       stdout, stderr, options.quiet,
       !options.list &&
@@ -117,6 +119,21 @@ int main(int argc, char** argv) {
     if (std::filesystem::file_size(*options.cookies, error) > fenk::CookieJar::kMaxFileBytes &&
         !error) {
       reporter.Error("Cookies 文件过大: " + *options.cookies);
+      return 2;
+    }
+  }
+
+  if (options.input) {
+    const std::optional<std::string> list = fenk::ReadAddressListFile(*options.input, std::cin);
+    if (!list) {
+      reporter.Error("the address list cannot be read: " + *options.input);
+      return 2;
+    }
+    for (std::string& address : fenk::ParseAddressList(*list)) {
+      options.addresses.push_back(std::move(address));
+    }
+    if (options.addresses.empty()) {
+      reporter.Error("no album address given");
       return 2;
     }
   }

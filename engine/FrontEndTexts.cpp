@@ -220,4 +220,32 @@ std::vector<std::u16string> EventTexts(const DownloadEvent& event) {
   return texts;
 }
 
+std::u16string CollectionFoundLine(size_t albums, std::u16string_view address) {
+  return u"找到 " + Number(static_cast<long long>(albums)) + u" 个相册 | URL: " +
+         std::u16string(address);
+}
+
+std::u16string CollectionEmptyLine(std::u16string_view address) {
+  return u"页面中没有找到相册 | URL: " + std::u16string(address);
+}
+
+std::vector<EventLine> CollectionLines(const CollectionListing& listing) {
+  std::vector<EventLine> lines;
+  if (listing.failure) {
+    lines = EventLines(DownloadEvent{*listing.failure});
+  }
+  if (!listing.albums.empty()) {
+    lines.push_back(Progress(CollectionFoundLine(listing.albums.size(), listing.address)));
+  } else if (!listing.failure && !listing.stopped) {
+    lines.push_back(Failure(CollectionEmptyLine(listing.address)));
+  }
+  return lines;
+}
+
+std::u16string QueueEndLine(const QueueCounts& counts) {
+  return u"共 " + Number(counts.albums) + u" 个相册: 完成 " + Number(counts.complete) +
+         u" 个, 未完成 " + Number(counts.incomplete) + u" 个, 新下载 " + Number(counts.newPhotos) +
+         u" 张图片.";
+}
+
 }  // namespace fenk

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/CollectionLister.h"
 #include "engine/DownloadEvent.h"
+#include "engine/QueueCounts.h"
 
 namespace fenk {
 
@@ -65,5 +67,13 @@ std::u16string FeedbackLine();
 std::u16string NextPageLine(std::u16string_view shownLink);
 std::u16string RefusalPauseLine(long status, std::chrono::milliseconds pause,
                                 std::u16string_view photoAddress);
+
+// A collection page listed: why a page could not be had, then the albums found ("找到 …") or
+// that it led to none; nothing more for a listing a stop cut short.
+std::vector<EventLine> CollectionLines(const CollectionListing& listing);
+std::u16string CollectionFoundLine(size_t albums, std::u16string_view address);
+std::u16string CollectionEmptyLine(std::u16string_view address);
+// Said once a queue of albums has ended.
+std::u16string QueueEndLine(const QueueCounts& counts);
 
 }  // namespace fenk

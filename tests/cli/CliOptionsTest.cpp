@@ -23,6 +23,7 @@ std::string Summary(const CliOptions& o) {
   if (o.raw) text += "raw ";
   if (o.cookies) text += "cookies=" + *o.cookies + " ";
   if (o.userAgent) text += "agent=" + *o.userAgent + " ";
+  if (o.input) text += "input=" + *o.input + " ";
   if (o.help) text += "help ";
   if (o.version) text += "version ";
   for (const std::string& address : o.addresses) text += "[" + address + "] ";
@@ -51,6 +52,10 @@ TEST(CliOptionsTest, EveryFormOfAnOption) {
       {{"--list"}, "list "},
       {{"--raw", "--cookies", "/c.txt", "--user-agent=A B/1", kAlbum},
        "raw cookies=/c.txt agent=A B/1 [" + kAlbum + "] "},
+      // A list of addresses stands in for addresses on the line; "-" is standard input.
+      {{"-i", "-"}, "input=- "},
+      {{"-i/l.txt", kAlbum}, "input=/l.txt [" + kAlbum + "] "},
+      {{"--input=/l.txt"}, "input=/l.txt "},
       // --help and --version win over anything else on the line, addresses or none.
       {{"--help"}, "help "},
       {{"-h", "--proxy-user", "u"}, "user=u help "},
@@ -82,6 +87,8 @@ TEST(CliOptionsTest, WhatIsRefused) {
       {{"--proxy-user=u", kAlbum}, "--proxy-user needs --proxy"},
       {{"-q"}, "no album address given"},
       {{"--raw=1", kAlbum}, "option --raw takes no value"},
+      {{"--input="}, "--input needs a file"},
+      {{"-i"}, "option --input needs a value"},
       {{"--cookies=", kAlbum}, "--cookies needs a file"},
       {{"--user-agent=a\r\nX-Evil: 1", kAlbum}, "--user-agent needs a text of one line"},
       {{"--user-agent="}, "--user-agent needs a text of one line"},

@@ -122,6 +122,9 @@ Reply AlbumSiteToday::Answer(const SeenRequest& request) const {
   if (request.host.ends_with(".doubanio.com")) {
     return PhotoAnswer(request);
   }
+  if (request.host == "www.douban.com" && request.target.starts_with("/people/")) {
+    return MemberAnswer(request);
+  }
   for (const TodaysAlbum& album : m_albums) {
     for (size_t page = 0; page < album.pageAddresses.size(); ++page) {
       std::string host, target;
@@ -132,6 +135,41 @@ Reply AlbumSiteToday::Answer(const SeenRequest& request) const {
     }
   }
   return Reply::Status(404);
+}
+
+Reply AlbumSiteToday::MemberAnswer(const SeenRequest& request) const {
+  std::string host;
+  std::string list;
+  SplitAddress(kMemberAlbums, host, list);
+  const bool first = request.target == list || request.target == list + "/";
+  if (!first && request.target != list + "?start=16") {
+    return Reply::Status(404);
+  }
+  if (!SignedIn(request)) {
+    return Reply::Redirect("http://" + std::string(kLoginHost) +
+                           "/passport/login?redir=" + std::string(kMemberAlbums));
+  }
+  // Links as the site writes them today: relative to the site, a cover and a title for each.
+  const auto album = [](const TodaysAlbum& a) {
+    std::string host;
+    std::string target;
+    SplitAddress(a.Address(), host, target);
+    return "<div class=\"albumlst\"><a class=\"album_photo\" href=\"" + target +
+           "\"><img src=\"https://img1.doubanio.com/view/photo/m/public/p1.jpg\"></a>"
+           "<div class=\"pl2\"><a href=\"" +
+           target + "\">" + a.title + "</a></div></div>\n";
+  };
+  std::string html = "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"UTF-8\">";
+  if (first) {
+    html += "<link rel=\"next\" href=\"?start=16\">";
+  }
+  html +=
+      "<title>fenk-today的相册</title></head>\n<body>\n<h1>fenk-today的相册</h1>\n"
+      "<a href=\"https://www.douban.com/people/fenk-today/\">fenk-today</a>\n"
+      "<a href=\"https://www.douban.com/note/1/\">日记</a>\n";
+  html += first ? album(PublicAlbum()) + album(PrivateAlbum()) : album(PublicAlbum());
+  html += "</body></html>\n";
+  return Reply::Html(html);
 }
 
 Reply AlbumSiteToday::PageAnswer(const TodaysAlbum& album, size_t page,

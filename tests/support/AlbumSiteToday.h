@@ -42,6 +42,14 @@ class AlbumSiteToday {
   const TodaysAlbum& PublicAlbum() const { return m_albums[0]; }
   const TodaysAlbum& PrivateAlbum() const { return m_albums[1]; }
   const TodaysAlbum& WalledAlbum() const { return m_albums[2]; }
+  // A signed-in member's album list on two pages: the public and the private album, each from
+  // its cover and its title, the second page linking the public one again. Without the cookie
+  // it goes to the login page.
+  static constexpr std::string_view kMemberAlbums =
+      "http://www.douban.com/people/fenk-today/photos";
+  std::vector<std::string> MemberAlbums() const {
+    return {PublicAlbum().Address(), PrivateAlbum().Address()};
+  }
   // The security check is passed: the walled album shows all its pages from now on.
   void LiftWall() { m_wallLifted.store(true); }
 
@@ -58,6 +66,7 @@ class AlbumSiteToday {
  private:
   Reply PageAnswer(const TodaysAlbum& album, size_t page, const SeenRequest& request) const;
   Reply PhotoAnswer(const SeenRequest& request) const;
+  Reply MemberAnswer(const SeenRequest& request) const;
 
   int m_perPage;
   std::vector<TodaysAlbum> m_albums;

@@ -12,6 +12,7 @@
 #include "tests/support/AlbumSite.h"
 #include "tests/support/AlbumSiteServer.h"
 #include "tests/support/AlbumSiteToday.h"
+#include "tests/support/SiteCollections.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   auto site = std::make_shared<fenk::test::AlbumSite>(options);
+  const fenk::test::SiteCollections collections = fenk::test::AddCollectionPages(*site);
   fenk::test::TestHttpServer::Options serverOptions;
   serverOptions.port = static_cast<uint16_t>(port);
   serverOptions.threads = static_cast<size_t>(threads);
@@ -178,6 +180,21 @@ int main(int argc, char** argv) {
                 album.PhotoCount(), album.pageAddresses.size(), bytes / 1024,
                 album.Address().c_str(), album.title ? album.title->c_str() : "(no title)");
   }
+  std::printf("Pages that lead to albums:\n");
+  const struct {
+    const fenk::test::SiteCollection& collection;
+    const char* what;
+  } shownCollections[] = {{collections.memberAlbums, "a member's album list, two pages"},
+                          {collections.memberHome, "the member's home"},
+                          {collections.smallSite, "a small site"},
+                          {collections.event, "an event"},
+                          {collections.online, "an online activity"}};
+  for (const auto& shown : shownCollections) {
+    std::printf("  %2zu albums  %s  (%s)\n", shown.collection.albums.size(),
+                shown.collection.address.c_str(), shown.what);
+  }
+  std::printf("  %2d albums  %s  (today's, wants the cookies file)\n", 2,
+              std::string(fenk::test::AlbumSiteToday::kMemberAlbums).c_str());
   std::printf("Today's form (photos on the image hosts; --raw wants the cookies file):\n");
   const struct {
     const fenk::test::TodaysAlbum& album;

@@ -1,0 +1,80 @@
+#include "engine/CollectionLister.h"
+
+#include <set>
+
+#include "engine/CollectionAddress.h"
+#include "engine/CollectionPage.h"
+#include "engine/DoubanParser.h"
+#include "engine/PageParser.h"
+#include "platform/TextConvert.h"
+
+namespace fenk {
+namespace {
+
+constexpr size_t kHostCapacity = 256;
+
+using PageFetch = CqDoubanParser::PageFetch;
+
+events::PageFailed FailureOf(const PageFetch& page) {
+  switch (page.state) {
+    case PageFetch::State::ErrorPage:
+      return {page.address, page.status};
+    case PageFetch::State::Untrusted:
+      return {page.address, 0, false, false, true};
+    case PageFetch::State::Blocked:
+      return {page.address, page.status, false, true};
+    case PageFetch::State::TooLarge:
+      return {page.address, page.status, true};
+    default:
+      return {page.address, 0};
+  }
+}
+
+}  // namespace
+
+CollectionListing CollectionLister::List(std::u16string_view address,
+                                         const std::function<bool()>& stopAsked) {
+  CollectionListing listing;
+  listing.address = address;
+  std::set<std::string> seenAlbums;
+  std::set<std::u16string> walked;
+  std::u16string next = CollectionFirstPage(address);
+  while (!next.empty() && static_cast<int>(listing.pages.size()) < kMaxCollectionPages) {
+    if (stopAsked && stopAsked()) {
+      listing.stopped = true;
+      break;
+    }
+    // A paginator that leads back to a page listed already has no more to give.
+    if (!walked.insert(next).second) {
+      break;
+    }
+    PageFetch page;
+    page.address = next;
+    const std::string narrow = WideToAnsi(next);
+    if (CqDoubanParser::ExtractHost(narrow, page.host, kHostCapacity)) {
+      size_t scheme = std::string::npos;
+      HostStart(narrow, 0, &scheme);
+      page.https = scheme != std::string::npos && narrow.compare(scheme, 8, "https://") == 0;
+      page.state = PageFetch::State::ToFetch;
+      m_parser.FetchPage(page);
+    } else {
+      page.state = PageFetch::State::NoHost;
+    }
+    if (page.state != PageFetch::State::Fetched) {
+      listing.failure = FailureOf(page);
+      break;
+    }
+    listing.pages.push_back(next);
+    const CollectionPage found = ParseCollectionPage(page.text, narrow);
+    for (const std::string& album : found.albums) {
+      // The same album may be linked again from a later page.
+      if (seenAlbums.insert(album).second) {
+        listing.albums.push_back(AnsiToWide(album));
+      }
+    }
+    next = AnsiToWide(found.next);
+  }
+  return listing;
+}
+
+}  // namespace fenk
