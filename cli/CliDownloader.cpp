@@ -136,6 +136,9 @@ std::vector<std::string> CliDownloader::ListCollection(const std::string& addres
     m_collectionPages.ClearProxy();
   }
   WipeText(settings.proxyPassword);
+  // The pages of a collection are fetched outside an album walk, which is where the cookies of
+  // the run are otherwise read.
+  m_collectionPages.LoadCookies();
   CollectionLister lister(m_collectionPages);
   const CollectionListing listing = lister.List(AnsiToWide(address), [this] { return Stopping(); });
   listed = !listing.failure;

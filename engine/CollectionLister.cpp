@@ -18,15 +18,15 @@ using PageFetch = CqDoubanParser::PageFetch;
 events::PageFailed FailureOf(const PageFetch& page) {
   switch (page.state) {
     case PageFetch::State::ErrorPage:
-      return {page.address, page.status};
+      return {page.address, FailureKind::HttpStatus, page.status};
     case PageFetch::State::Untrusted:
-      return {page.address, 0, false, false, true};
+      return {page.address, FailureKind::Untrusted, 0};
     case PageFetch::State::Blocked:
-      return {page.address, page.status, false, true};
+      return {page.address, FailureKind::Blocked, page.status};
     case PageFetch::State::TooLarge:
-      return {page.address, page.status, true};
+      return {page.address, FailureKind::TooLarge, page.status};
     default:
-      return {page.address, 0};
+      return {page.address, FailureKind::NoAnswer, 0};
   }
 }
 

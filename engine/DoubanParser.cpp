@@ -482,7 +482,7 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::TryPhotoAddress(WinHttpClient& clie
         outcome.failure = FailureKind::CannotWrite;
         break;
       case WinHttpClient::Failure::TooSlow:
-        outcome.failure = u"速度过慢";
+        outcome.failure = FailureKind::TooSlow;
         break;
       default:
         outcome.failure = FailureKind::NoAnswer;

@@ -39,7 +39,8 @@ void CutToCapacities(DownloadEvent& event) {
 
 constexpr const char* kFailureWords[] = {"no_answer",     "http_status",           "too_large",
                                          "html_page",     "empty_answer",          "cannot_write",
-                                         "symbolic_link", "untrusted_certificate", "blocked"};
+                                         "symbolic_link", "untrusted_certificate", "blocked",
+                                         "too_slow"};
 
 }  // namespace
 

@@ -52,6 +52,7 @@ enum class FailureKind {
   SymbolicLink,  // "symbolic_link": a symbolic link holds the photo's name; never followed
   Untrusted,     // "untrusted_certificate": the server's certificate could not be verified
   Blocked,       // "blocked": the site's security check or login page came instead
+  TooSlow,       // "too_slow": the answer came slower than the speed floor for too long
 };
 const char* FailureWord(FailureKind kind);
 

@@ -146,6 +146,8 @@ std::u16string FailureText(FailureKind kind, long status) {
       return u"证书无法验证";
     case FailureKind::Blocked:
       return u"豆瓣要求验证或登录";
+    case FailureKind::TooSlow:
+      return u"速度过慢";
     case FailureKind::NoAnswer:
       break;
   }

@@ -156,7 +156,8 @@ TEST(CollectionTextsTest, LinesOfAListing) {
   EXPECT_TRUE(CollectionLines(listing).empty());
 
   listing.stopped = false;
-  listing.failure = events::PageFailed{u"http://site.douban.com/fenk/?p=2", 503};
+  listing.failure =
+      events::PageFailed{u"http://site.douban.com/fenk/?p=2", FailureKind::HttpStatus, 503};
   listing.albums = {u"a"};
   lines = CollectionLines(listing);
   ASSERT_EQ(lines.size(), 2u);
