@@ -15,21 +15,6 @@ constexpr size_t kHostCapacity = 256;
 
 using PageFetch = CqDoubanParser::PageFetch;
 
-events::PageFailed FailureOf(const PageFetch& page) {
-  switch (page.state) {
-    case PageFetch::State::ErrorPage:
-      return {page.address, FailureKind::HttpStatus, page.status};
-    case PageFetch::State::Untrusted:
-      return {page.address, FailureKind::Untrusted, 0};
-    case PageFetch::State::Blocked:
-      return {page.address, FailureKind::Blocked, page.status};
-    case PageFetch::State::TooLarge:
-      return {page.address, FailureKind::TooLarge, page.status};
-    default:
-      return {page.address, FailureKind::NoAnswer, 0};
-  }
-}
-
 }  // namespace
 
 CollectionListing CollectionLister::List(std::u16string_view address,
@@ -61,7 +46,7 @@ CollectionListing CollectionLister::List(std::u16string_view address,
       page.state = PageFetch::State::NoHost;
     }
     if (page.state != PageFetch::State::Fetched) {
-      listing.failure = FailureOf(page);
+      listing.failure = CqDoubanParser::PageFailureOf(page);
       break;
     }
     listing.pages.push_back(next);

@@ -252,6 +252,21 @@ constexpr size_t kEntriesBetweenStopChecks = 4096;
 
 }  // namespace
 
+events::PageFailed CqDoubanParser::PageFailureOf(const PageFetch& page) {
+  switch (page.state) {
+    case PageFetch::State::ErrorPage:
+      return {page.address, FailureKind::HttpStatus, page.status};
+    case PageFetch::State::Untrusted:
+      return {page.address, FailureKind::Untrusted, 0};
+    case PageFetch::State::Blocked:
+      return {page.address, FailureKind::Blocked, page.status};
+    case PageFetch::State::TooLarge:
+      return {page.address, FailureKind::TooLarge, page.status};
+    default:
+      return {page.address, FailureKind::NoAnswer, 0};
+  }
+}
+
 CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
   PageEntry entry;
   switch (page.state) {
@@ -259,24 +274,11 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
       entry.head.push_back(MakeEventNotification(events::InvalidAddress{page.address}));
       return entry;
     case PageFetch::State::Failed:
-      entry.head.push_back(
-          MakeEventNotification(events::PageFailed{page.address, FailureKind::NoAnswer, 0}));
-      return entry;
     case PageFetch::State::ErrorPage:
-      entry.head.push_back(MakeEventNotification(
-          events::PageFailed{page.address, FailureKind::HttpStatus, page.status}));
-      return entry;
     case PageFetch::State::Untrusted:
-      entry.head.push_back(
-          MakeEventNotification(events::PageFailed{page.address, FailureKind::Untrusted, 0}));
-      return entry;
     case PageFetch::State::Blocked:
-      entry.head.push_back(MakeEventNotification(
-          events::PageFailed{page.address, FailureKind::Blocked, page.status}));
-      return entry;
     case PageFetch::State::TooLarge:
-      entry.head.push_back(MakeEventNotification(
-          events::PageFailed{page.address, FailureKind::TooLarge, page.status}));
+      entry.head.push_back(MakeEventNotification(PageFailureOf(page)));
       return entry;
     case PageFetch::State::Fetched:
       break;

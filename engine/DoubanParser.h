@@ -174,6 +174,9 @@ class CqDoubanParser {
   PageFetch PreparePage(std::u16string_view address) const;
   // Sends the page request of a page in state ToFetch, on a client of its own.
   void FetchPage(PageFetch& page) const;
+  // The failure of a page fetched in a failed state (Failed, ErrorPage, Untrusted, Blocked or
+  // TooLarge), as album pages and collection pages both report it.
+  static events::PageFailed PageFailureOf(const PageFetch& page);
 
   // What the walk learns from a page it turns to.
   struct PageEntry {
