@@ -1,6 +1,7 @@
 #include "app/FenkApp.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSettings>
 
 #include "app/AboutDlg.h"
@@ -41,6 +42,11 @@ bool CFenkApp::InitInstance() {
   m_pQuitSignals = std::make_unique<CQuitSignals>();
   connect(m_pQuitSignals.get(), &CQuitSignals::quitRequested, m_pMainWnd.get(),
           &CMainFrame::QuitWithoutAsking);
+  // A save waiting for another program's holds the window's thread: SIGTERM and Ctrl+C in the
+  // terminal end that wait, and the quit then goes on as usual.
+  m_pMainWnd->WaitForCatalogueUnless([signals = QPointer<CQuitSignals>(m_pQuitSignals.get())] {
+    return signals && signals->Pending();
+  });
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "app/ToolBarButtons.h"
 #include "app/ToolBarCustomizeDialog.h"
 #include "app/WindowNotifyTarget.h"
+#include "engine/FrontEndTexts.h"
 #include "ui/AlbumListView.h"
 #include "ui/FenkView.h"
 #include "ui/OptionPropertySheet.h"
@@ -382,6 +383,16 @@ void CMainFrame::WatchCatalogue() {
   m_pCatalogueWatcher->addPath(QString::fromStdU16String(*folder));
   connect(m_pCatalogueWatcher, &QFileSystemWatcher::directoryChanged, this,
           &CMainFrame::OnCatalogueChanged);
+}
+
+void CMainFrame::WaitForCatalogueUnless(std::function<bool()> stopAsked) {
+  LockWait wait;
+  wait.stopAsked = std::move(stopAsked);
+  wait.waiting = [this] {
+    m_wndOutput->AppendLine(QString::fromUtf16(kCatalogueWaitLine.data(),
+                                               static_cast<qsizetype>(kCatalogueWaitLine.size())));
+  };
+  m_albumManager.SetLockWait(std::move(wait));
 }
 
 void CMainFrame::OnCatalogueChanged() {

@@ -128,6 +128,9 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   const AlbumInfo* PendingAlbum() const { return m_download.PendingAlbum(); }
   DownloadState GetDownloadState() const { return m_download.GetState(); }
   CAlbumManager& AlbumManager() { return m_albumManager; }
+  // A catalogue save that waits for another program's says so in the output pane, and ends
+  // without saving once `stopAsked` says so.
+  void WaitForCatalogueUnless(std::function<bool()> stopAsked);
   ProgramSettings& Settings() { return m_settings; }
   CqDoubanThread& Worker() { return m_download.Worker(); }
   const CVisualManager& VisualManager() const { return m_visualManager; }

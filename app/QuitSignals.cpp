@@ -1,5 +1,7 @@
 #include "app/QuitSignals.h"
 
+#include <poll.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -52,6 +54,11 @@ void CQuitSignals::OnSignal(int signalNumber) {
     [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
   }
   errno = savedErrno;
+}
+
+bool CQuitSignals::Pending() const {
+  pollfd waiting{m_fds[0], POLLIN, 0};
+  return m_fds[0] >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0;
 }
 
 void CQuitSignals::Drain() {

@@ -22,6 +22,9 @@ class CQuitSignals : public QObject {
   CQuitSignals& operator=(const CQuitSignals&) = delete;
 
   bool IsActive() const { return m_pNotifier != nullptr; }
+  // A signal has come that the window's thread has not yet taken: true while that thread is
+  // busy elsewhere (waiting for the catalogue), so that the wait can end for it.
+  bool Pending() const;
 
  signals:
   // On the thread that made this object, once per signal received.

@@ -223,6 +223,42 @@ AlbumInfo CAlbumManager::ReadAlbum(const ProfileFile& file, const std::u16string
 }
 
 bool CAlbumManager::Save() {
+  const std::unique_ptr<FileLock> lock = LockCatalogue();
+  return lock != nullptr && Save(*lock);
+}
+
+std::unique_ptr<FileLock> CAlbumManager::LockCatalogue() {
+  m_saveFailure.reset();
+  const std::optional<ProgramFolders> folders = FindProgramFolders();
+  if (!folders) {
+    m_saveFailure = SaveFailure{kCatalogueFileName, u"the catalogue's folder is unknown"};
+    return nullptr;
+  }
+  const std::string path = CataloguePath(Utf8ToUtf16(folders->catalogue));
+  errno = 0;
+  if (folders->madeOnFirstUse && !MakeFolders(folders->catalogue, 0700)) {
+    m_saveFailure = SaveFailure{Utf8ToUtf16(path), Utf8ToUtf16(SystemReason(errno))};
+    return nullptr;
+  }
+  auto lock = std::make_unique<FileLock>(path + ".lock", m_lockWait);
+  switch (lock->GetState()) {
+    case FileLock::State::Held:
+    case FileLock::State::Unopened:
+      return lock;
+    case FileLock::State::NotRegular:
+      // Something planted in the lock's place would let two saves run at once.
+      Trace("CAlbumManager::LockCatalogue | the lock file is not a regular file\n");
+      m_saveFailure = SaveFailure{Utf8ToUtf16(path + ".lock"), u"not a regular file"};
+      return nullptr;
+    case FileLock::State::Stopped:
+      m_saveFailure = SaveFailure{Utf8ToUtf16(path), std::u16string(kStoppedWaitingReason)};
+      return nullptr;
+  }
+  return nullptr;
+}
+
+bool CAlbumManager::Save(const FileLock& held) {
+  (void)held;  // read, merge and write as one step among all processes that save this catalogue
   m_saveFailure.reset();
   const std::optional<ProgramFolders> folders = FindProgramFolders();
   if (!folders) {
@@ -230,13 +266,6 @@ bool CAlbumManager::Save() {
     return false;
   }
   const std::string path = CataloguePath(Utf8ToUtf16(folders->catalogue));
-  errno = 0;
-  if (folders->madeOnFirstUse && !MakeFolders(folders->catalogue, 0700)) {
-    m_saveFailure = SaveFailure{Utf8ToUtf16(path), Utf8ToUtf16(SystemReason(errno))};
-    return false;
-  }
-  // Read, merge and write as one step among all processes that save this catalogue.
-  const FileLock lock(path + ".lock");
   ProfileFile file;
   const ProfileFile::ReadResult read = file.Read(path);
   // A catalogue that is there but cannot be read is not replaced by one without its albums.

@@ -13,10 +13,16 @@
 
 #include "catalogue/AlbumInfo.h"
 #include "catalogue/ProgramSettings.h"
+#include "platform/FileLock.h"
 
 namespace fenk {
 
+class FileLock;
 class ProfileFile;
+
+// Why a save wrote nothing when the wait for another process's save was given up.
+inline constexpr std::u16string_view kStoppedWaitingReason =
+    u"stopped while another program saved the catalogue";
 
 class CAlbumManager {
  public:
@@ -40,6 +46,16 @@ class CAlbumManager {
   // written (no folder for it, a file that exists but cannot be read, a write that failed);
   // the changes are then kept for the next save.
   bool Save();
+  // The same under a lock the caller holds already (LockCatalogue), so that what it decided
+  // from the file (a name free, say) still holds when the file is written.
+  bool Save(const FileLock& held);
+  // Takes the lock every process saving the catalogue takes, waiting as SetLockWait says. Null
+  // when no save can follow (no folder for the catalogue, a lock file that is not a regular
+  // file, a wait given up); LastSaveFailure() then says why.
+  std::unique_ptr<FileLock> LockCatalogue();
+  // How a save bears the wait while another process saves: the front end says so after a
+  // second, and gives it up when the user stops.
+  void SetLockWait(LockWait wait) { m_lockWait = std::move(wait); }
   // Why the last save wrote nothing: the file and the system's reason. None after a save that
   // wrote.
   struct SaveFailure {
@@ -59,6 +75,8 @@ class CAlbumManager {
 
   // Whether some album has the name `name` under the same comparison; false for null.
   bool ContainsName(const char16_t* name) const;
+  // The album of that name under the same comparison, or null.
+  const AlbumInfo* Named(std::u16string_view name) const { return FindByName(name); }
 
   // Appends the album and takes it over; it stays at its address until the manager goes. The
   // next save writes it.
@@ -129,6 +147,7 @@ class CAlbumManager {
   void TakeIn(const std::vector<AlbumInfo>& written);
 
   ProgramSettings& m_settings;
+  LockWait m_lockWait;
   ProgramSettings m_savedSettings;   // as last loaded or saved
   std::u16string m_strSettingsText;  // the file's settings values then
   std::optional<SaveFailure> m_saveFailure;

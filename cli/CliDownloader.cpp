@@ -22,9 +22,16 @@ CliDownloader::CliDownloader(const CliOptions& options, const std::u16string& pr
       m_proxyPassword(proxyPassword),
       m_settings(settings),
       m_reporter(reporter),
-      m_controller(catalogue, m_queue, *this) {}
+      m_catalogue(catalogue),
+      m_controller(catalogue, m_queue, *this) {
+  // A save that waits for another program's is said, and Ctrl+C or SIGTERM end the wait.
+  LockWait wait;
+  wait.stopAsked = [this] { return Stopping(); };
+  wait.waiting = [this] { OnEvent(events::CatalogueWait{}); };
+  m_catalogue.SetLockWait(std::move(wait));
+}
 
-CliDownloader::~CliDownloader() = default;
+CliDownloader::~CliDownloader() { m_catalogue.SetLockWait({}); }
 
 void CliDownloader::Interrupt() {
   if (m_nInterrupts.fetch_add(1) > 0) {

@@ -56,6 +56,7 @@ class CliDownloader : private DownloadObserver {
   const std::u16string& m_proxyPassword;
   const ProgramSettings& m_settings;
   ConsoleReporter& m_reporter;
+  CAlbumManager& m_catalogue;
   std::shared_ptr<NotificationQueue> m_queue = std::make_shared<NotificationQueue>();
   std::atomic<int> m_nInterrupts{0};
   std::optional<AlbumResult> m_result;  // of the album downloaded last

@@ -124,6 +124,9 @@ json EventJson(const DownloadEvent& event, std::u16string_view storage) {
                     {"too_large", e.tooLarge},
                     {"unusable_lines", e.unusableLines}};
           },
+          [](const events::CatalogueWait&) -> json {
+            return {{"type", "catalogue_wait"}};
+          },
       },
       event);
 }

@@ -54,6 +54,14 @@ AlbumEnd AlbumWalk::Run(std::u16string_view address) {
       changed = Advance();
       changed = Dispatch(threads) || changed;
     }
+    if (m_bStopped && !m_bStopRecorded) {
+      // A stop may be followed by a kill before the transfers in flight end.
+      m_bStopRecorded = true;
+      if (m_bRecordDue) {
+        WriteRecord();
+      }
+    }
+    SaveRecordIfDue();
     if (m_nHolds > 0) {
       threads.Release(m_nHolds);  // the window and the permits now say what those answers meant
       m_nHolds = 0;
@@ -369,12 +377,38 @@ void AlbumWalk::RecordPhoto(const Page& page, const Photo& photo) {
 }
 
 void AlbumWalk::SaveRecord() {
-  if (!m_strRecordFolder.empty()) {
-    // Written while the walk goes on: the walk never waits for the disk between two photos. A
-    // record that cannot be written costs the next run a look at the files; the photos
-    // themselves are safe.
-    m_recordWriter.Write(AlbumRecordPath(m_strRecordFolder), AlbumRecordJson(m_record));
+  m_bRecordDue = true;
+  SaveRecordIfDue();
+}
+
+void AlbumWalk::SaveRecordIfDue() {
+  constexpr std::chrono::seconds kRecordSpacing{1};
+  if (!m_bRecordDue) {
+    return;
   }
+  const auto& seam = m_parser.RecordWriteSeam();
+  const Clock::time_point now = seam.clock ? seam.clock() : Clock::now();
+  if (m_bRecordWritten && now - m_lastRecordWrite < kRecordSpacing) {
+    return;
+  }
+  WriteRecord();
+  m_lastRecordWrite = now;
+}
+
+void AlbumWalk::WriteRecord() {
+  if (m_strRecordFolder.empty()) {
+    return;
+  }
+  m_bRecordDue = false;
+  m_bRecordWritten = true;
+  std::string json = AlbumRecordJson(m_record);
+  if (const auto& written = m_parser.RecordWriteSeam().written) {
+    written(json.size());
+  }
+  // Written while the walk goes on: the walk never waits for the disk between two photos. A
+  // record that cannot be written costs the next run a look at the files; the photos
+  // themselves are safe.
+  m_recordWriter.Write(AlbumRecordPath(m_strRecordFolder), std::move(json));
 }
 
 void AlbumWalk::EndRecord(AlbumEnd end) {
@@ -386,7 +420,7 @@ void AlbumWalk::EndRecord(AlbumEnd end) {
   run.saved = m_parser.SavedPhotoCount();
   run.kept = m_parser.KeptPhotoCount();
   run.failed = m_parser.FailedPhotoCount();
-  SaveRecord();
+  WriteRecord();
   // The walk ends with its record on the disk.
   m_recordWriter.Flush();
 }

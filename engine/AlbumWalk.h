@@ -135,10 +135,15 @@ class AlbumWalk {
   void EndLoop(CqDoubanParser::PageEntry& entry) const;
 
   // The album's record: opened with the first folder, each page added as it is entered, saved
-  // when a page is entered and when it is done, and at the end with how the run ended.
+  // when a page is entered and when it is done, and at the end with how the run ended. Saved
+  // means written at most once a second: the record grows with the album, and written after
+  // every page its writes would grow with the square of the album. What waits is written once
+  // the second is over, at a stop and at the end.
   void RecordPage(Page& page);
   void RecordPhoto(const Page& page, const Photo& photo);
   void SaveRecord();
+  void SaveRecordIfDue();
+  void WriteRecord();
   void EndRecord(AlbumEnd end);
   void Report(Ended ended);
   bool Finished() const;
@@ -172,6 +177,10 @@ class AlbumWalk {
   std::set<std::u16string> m_walked;  // the pages entered
   std::string m_strRecordFolder;      // empty until a page has made the album folder
   AlbumRecord m_record;
+  bool m_bRecordDue = false;  // changed since it was last written
+  bool m_bRecordWritten = false;
+  Clock::time_point m_lastRecordWrite{};
+  bool m_bStopRecorded = false;  // written when the stop was noticed
   BackgroundWriter m_recordWriter;
   std::unordered_map<std::string, uint64_t> m_savedSizes;  // of the record found in the folder
   // The image hosts' sizes of the photos saved before, as that record has them.

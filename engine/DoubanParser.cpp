@@ -11,6 +11,7 @@
 
 #include "engine/AlbumRecord.h"
 #include "engine/AlbumWalk.h"
+#include "engine/FolderClaim.h"
 #include "engine/Notifications.h"
 #include "engine/PageParser.h"
 #include "engine/PathSafety.h"
@@ -310,9 +311,21 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
     entry.head.clear();
     return entry;
   }
-  if (!CreateAlbumFolder(AlbumName(title, page.address), static_cast<int32_t>(photos.size()),
-                         entry.folder, entry.head)) {
+  // The first page of a title claims the album's folder among every Fenk process.
+  std::unique_ptr<FolderClaim> claim;
+  if (!m_albumNames.contains(title)) {
+    claim = ClaimFolder();
+    if (claim->Stopped()) {
+      entry.head.clear();  // stopped while another program held the catalogue: never reached
+      return entry;
+    }
+  }
+  const std::u16string name = AlbumName(title, page.address, claim.get());
+  if (!CreateAlbumFolder(name, static_cast<int32_t>(photos.size()), entry.folder, entry.head)) {
     return entry;
+  }
+  if (claim) {
+    claim->Take(name, entry.folder, page.address, page.kind, /*listed=*/!photos.empty());
   }
   entry.photos = std::move(photos);
   if (const std::optional<NextPageLink> link =
@@ -336,14 +349,23 @@ void CqDoubanParser::BeginAlbum() {
   m_tidiedFolders.clear();
 }
 
-std::u16string CqDoubanParser::AlbumName(const std::u16string& title, std::u16string_view address) {
+std::unique_ptr<FolderClaim> CqDoubanParser::ClaimFolder() {
+  LockWait wait;
+  wait.stopAsked = [this] { return m_bAbort.load() || m_hCancelEvent.TryWait(); };
+  wait.waiting = [this] { Post(MakeEventNotification(events::CatalogueWait{})); };
+  return std::make_unique<FolderClaim>(wait);
+}
+
+std::u16string CqDoubanParser::AlbumName(const std::u16string& title, std::u16string_view address,
+                                         const FolderClaim* claim) {
   if (const auto known = m_albumNames.find(title); known != m_albumNames.end()) {
     return known->second;
   }
   std::u16string name = title;
   const std::u16string id = AlbumId(address);
   if (!id.empty()) {
-    bool taken = std::find(m_takenNames.begin(), m_takenNames.end(), title) != m_takenNames.end();
+    bool taken = std::find(m_takenNames.begin(), m_takenNames.end(), title) != m_takenNames.end() ||
+                 (claim != nullptr && claim->NameTaken(title, address));
     if (!taken) {
       const std::string folder = Utf16ToUtf8(m_strStorageFolder + u"/" + AlbumFolderName(title));
       // A symbolic link in the album's place is never followed: the album takes another name.

@@ -24,6 +24,7 @@ namespace fenk {
 
 class ConnectionPool;
 class CookieJar;
+class FolderClaim;
 class WinHttpClient;
 class StreamedFile;
 
@@ -133,6 +134,14 @@ class CqDoubanParser {
   void SetPauseHook(std::function<std::chrono::milliseconds(std::chrono::milliseconds)> hook) {
     m_fnPauseHook = std::move(hook);
   }
+  // The album record's writes: the clock that spaces them, and a count of each write made
+  // (its bytes). Empty: the steady clock, nothing counted.
+  struct RecordWrites {
+    std::function<std::chrono::steady_clock::time_point()> clock;
+    std::function<void(size_t bytes)> written;
+  };
+  void SetRecordWrites(RecordWrites seam) { m_recordWrites = std::move(seam); }
+  const RecordWrites& RecordWriteSeam() const { return m_recordWrites; }
   void SetPolitenessTimes(const PolitenessTimes& times) { m_politeness = times; }
   const PolitenessTimes& Politeness() const { return m_politeness; }
   std::chrono::milliseconds ActualPause(std::chrono::milliseconds asked) const {
@@ -223,7 +232,11 @@ class CqDoubanParser {
                          std::vector<Notification>& lines) const;
   // The name of the album of `address` titled `title`: the title, or "title (ID)" when another
   // album has that name already (in the catalogue, or the record of the folder it would take).
-  std::u16string AlbumName(const std::u16string& title, std::u16string_view address);
+  // With a claim, also when the catalogue file has that name for another album.
+  std::u16string AlbumName(const std::u16string& title, std::u16string_view address,
+                           const FolderClaim* claim);
+  // Waits for the catalogue's lock, saying so after a second; a stop ends the wait.
+  std::unique_ptr<FolderClaim> ClaimFolder();
   void ConfigureClient(WinHttpClient& client) const;
   // One request of a photo's ladder into `file`; `refused` when the answer says this size is not
   // to be had (403, 404, or an HTML page) so the next size is worth a try.
@@ -254,6 +267,7 @@ class CqDoubanParser {
   mutable std::set<std::u16string> m_tidiedFolders;
   PolitenessTimes m_politeness;
   std::function<void(WinHttpClient&)> m_clientSetup;
+  RecordWrites m_recordWrites;
   ConnectionPool* m_pPool = nullptr;
   std::function<std::chrono::milliseconds(std::chrono::milliseconds)> m_fnPauseHook;
 };

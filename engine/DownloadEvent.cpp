@@ -33,6 +33,7 @@ void CutToCapacities(DownloadEvent& event) {
           [](events::AlbumEnded& e) { e.address = CutToCapacity(e.address, kPageAddressCapacity); },
           [](events::Stopped&) {},
           [](events::CookiesNote& e) { e.file = CutToCapacity(e.file, kFolderPathCapacity); },
+          [](events::CatalogueWait&) {},
       },
       event);
 }

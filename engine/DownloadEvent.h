@@ -157,6 +157,9 @@ struct CookiesNote {
   int32_t unusableLines = 0;
 };
 
+// Another Fenk program has held the catalogue for a while: the album waits to claim its folder.
+struct CatalogueWait {};
+
 // The worker has stopped; `counts` are those of the album it walked last (none when it walked
 // none since it was made).
 struct Stopped {
@@ -170,7 +173,7 @@ using DownloadEvent =
                  events::AlbumFolder, events::PhotoSaved, events::PhotoKept, events::PhotoFailed,
                  events::PhotoSkipped, events::RefusalPause, events::PageTurned, events::PageLoop,
                  events::FolderFailed, events::PageDone, events::AlbumEnded, events::Stopped,
-                 events::CookiesNote>;
+                 events::CookiesNote, events::CatalogueWait>;
 
 // The notification that carries `event`: its message number, and for the two ends its finish
 // word, as the window has always received them.

@@ -208,6 +208,9 @@ std::vector<EventLine> EventLines(const DownloadEvent& event) {
             }
             return {Failure(u"Cookies 文件中有 " + Number(e.unusableLines) + u" 行无法使用.")};
           },
+          [](const events::CatalogueWait&) -> std::vector<EventLine> {
+            return {Progress(std::u16string(kCatalogueWaitLine))};
+          },
           [](const events::AlbumEnded& e) { return AlbumEndLines(e); },
           [](const auto&) { return std::vector<EventLine>{}; },
       },

@@ -18,6 +18,9 @@ namespace fenk {
 inline constexpr std::u16string_view kWallHintLine =
     u"请在浏览器中打开该地址完成验证 (或登录后导出 cookies), 然后重新开始下载.";
 
+// Said once another Fenk program has held the catalogue for a second while this one waits.
+inline constexpr std::u16string_view kCatalogueWaitLine = u"正在等待其他 Fenk 程序保存相册目录…";
+
 // Text from the site as it is shown: control characters (C0, DEL, C1) and the line and paragraph
 // separators become spaces, so that a title can neither drive a terminal nor break a line of a
 // pane, the status bar or a listing in two. Every front end shows site text through this.

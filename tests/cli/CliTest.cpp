@@ -9,6 +9,7 @@
 #include <set>
 
 #include "catalogue/Base64.h"
+#include "engine/AlbumRecord.h"
 #include "platform/TextConvert.h"
 #include "tests/cli/ChildProcess.h"
 #include "tests/support/AlbumSite.h"
@@ -360,6 +361,14 @@ TEST_F(CliTest, ARunKilledMidAlbumIsResumedWithTheMissingPhotosOnly) {
   const size_t had = PhotoFiles(folder).size();
   ASSERT_GE(had, 2u);
   ASSERT_LT(had, 6u);
+  // Listed from its first page on, and stopped as its record tells.
+  const std::string listed = *album.title + "\t" + folder + "\t" + album.pageAddresses[0];
+  CliRun list = Run({"--list"});
+  ASSERT_EQ(list.lines.size(), 1u);
+  EXPECT_TRUE(list.lines[0].starts_with(listed)) << list.lines[0];
+  const std::optional<AlbumRecord> record = LoadAlbumRecord(folder);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(HealthOf(*record).state, AlbumHealth::State::Stopped);
 
   m_server.SetLatency(std::chrono::milliseconds(0));
   m_server.ClearRequests();
@@ -374,6 +383,9 @@ TEST_F(CliTest, ARunKilledMidAlbumIsResumedWithTheMissingPhotosOnly) {
   }
   EXPECT_EQ(photoRequests, 6 - had);
   EXPECT_EQ(PhotoFiles(folder).size(), 6u);
+  list = Run({"--list"});
+  ASSERT_EQ(list.lines.size(), 1u) << "resumed into its own entry";
+  EXPECT_TRUE(list.lines[0].starts_with(listed)) << list.lines[0];
 
   // --force asks for every photo again.
   m_server.ClearRequests();

@@ -62,6 +62,7 @@ TEST(FrontEndTextsTest, EveryEventShowsItsLinesWithTheirKinds) {
        {{"Cookies 文件过大: /h/cookies.txt", Kind::Failure}}},
       {events::CookiesNote{u"/h/cookies.txt", false, 3},
        {{"Cookies 文件中有 3 行无法使用.", Kind::Failure}}},
+      {events::CatalogueWait{}, {{"正在等待其他 Fenk 程序保存相册目录…", Kind::Progress}}},
       {events::PhotoFailed{u"http://i/p4.jpg", FailureKind::TooSlow, 0},
        {{"http://i/p4.jpg", Kind::Progress},
         {"图片下载失败 (速度过慢) | http://i/p4.jpg", Kind::Failure}}},

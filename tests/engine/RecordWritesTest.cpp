@@ -1,0 +1,77 @@
+// The album record is written at most once a second while an album is walked: an album of many
+// small pages writes it a few times, not once or twice a page.
+#include <gtest/gtest.h>
+
+#include "tests/engine/AlbumWalkFixture.h"
+
+namespace fenk {
+namespace {
+
+class RecordWritesTest : public AlbumWalkTest {
+ protected:
+  struct Writes {
+    size_t count = 0;
+    size_t bytes = 0;
+  };
+
+  // Walks a personal album of `pages` one-photo pages with the record's clock given.
+  Writes Walk(int pages, std::function<std::chrono::steady_clock::time_point()> clock) {
+    test::AlbumSiteOptions options;
+    options.pages = pages;
+    options.photosPerPage = 1;
+    options.gzip = false;
+    StartSite(options);
+    auto writes = std::make_shared<Writes>();
+    m_worker.Parser().SetRecordWrites({std::move(clock), [writes](size_t bytes) {
+                                         ++writes->count;
+                                         writes->bytes += bytes;
+                                       }});
+    m_album = &m_site->AlbumOfKind(1);
+    Download(m_album->Address());
+    m_worker.Parser().SetRecordWrites({});
+    return *writes;
+  }
+
+  // The record on disk, which must be the whole album's.
+  size_t CheckRecord(int pages) const {
+    const std::string folder = m_storage + "/" + *m_album->title;
+    const std::string text = test::ReadFile(folder + "/" + kAlbumRecordName);
+    const std::optional<AlbumRecord> record = LoadAlbumRecord(folder);
+    EXPECT_TRUE(record);
+    if (record) {
+      EXPECT_EQ(record->pages.size(), static_cast<size_t>(pages));
+      EXPECT_EQ(record->photos.size(), static_cast<size_t>(pages));
+      EXPECT_EQ(record->Missing(), 0);
+      EXPECT_EQ(HealthOf(*record).state, AlbumHealth::State::Complete);
+    }
+    return text.size();
+  }
+
+  const test::SiteAlbum* m_album = nullptr;
+};
+
+// A clock that stands still: every page ends within the second of the first write, so only the
+// first page and the album's end are written.
+TEST_F(RecordWritesTest, AnAlbumOfManySmallPagesWritesItsRecordAFewTimes) {
+  constexpr int kPages = 60;
+  const auto now = std::chrono::steady_clock::now();
+  const Writes writes = Walk(kPages, [now] { return now; });
+  const size_t final = CheckRecord(kPages);
+  EXPECT_LE(writes.count, 3u);
+  EXPECT_LE(writes.bytes, 3 * final) << "written " << writes.count << " times";
+}
+
+// A clock where every look is a second later: what changed is written each time it is due,
+// so the record follows the walk page by page, and is whole at the end.
+TEST_F(RecordWritesTest, ARecordDueIsWrittenOnceItsSecondIsOver) {
+  constexpr int kPages = 12;
+  auto seconds = std::make_shared<int>(0);
+  const auto start = std::chrono::steady_clock::now();
+  const Writes writes =
+      Walk(kPages, [seconds, start] { return start + std::chrono::seconds(++*seconds); });
+  CheckRecord(kPages);
+  EXPECT_GE(writes.count, static_cast<size_t>(kPages));
+}
+
+}  // namespace
+}  // namespace fenk
