@@ -24,6 +24,7 @@
 #include "tests/support/AlbumSite.h"
 #include "tests/support/AlbumSiteServer.h"
 #include "tests/support/RecordingNotifyTarget.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -117,6 +118,10 @@ inline std::vector<std::string> FilesIn(const std::string& folder) {
 
 class AlbumWalkTest : public testing::Test {
  protected:
+  // A program folder of its own: the walk lists each album it claims in the catalogue there,
+  // and an album of another test must not take a title this test expects.
+  AlbumWalkTest() { m_programFolder.Set("FENK_HOME", test::MakeTempDir("home")); }
+
   void SetUp() override { StartSite({}); }
 
   void StartSite(test::AlbumSiteOptions options) {
@@ -195,6 +200,7 @@ class AlbumWalkTest : public testing::Test {
     return lines;
   }
 
+  test::ScopedEnvironment m_programFolder;
   test::TestHttpServer m_server;
   std::shared_ptr<test::AlbumSite> m_site;
   std::string m_storage;
