@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 
@@ -86,9 +85,10 @@ TEST(FileLockTest, ASecondHolderWaitsForTheFirst) {
   const std::string path = test::MakeTempDir("lock") + "/turns.lock";
   auto first = std::make_unique<FileLock>(path);
   ASSERT_TRUE(first->Held());
-  std::atomic<bool> stop{false};
+  int asked = 0;
   LockWait wait;
-  wait.stopAsked = [&] { return stop.load(); };
+  // Given up only when the first never lets go, so that the test fails rather than hangs.
+  wait.stopAsked = [&asked] { return ++asked > 1000; };
   wait.waiting = [&] {
     first.reset();  // the first lets go while the second waits
   };

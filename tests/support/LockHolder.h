@@ -1,5 +1,5 @@
 // Another process holding a file lock (flock) until the test lets it go: a forked child takes
-// it, says so through a pipe, and holds it until it is killed.
+// it, says so through a pipe, and holds it until it is killed (or a minute has passed).
 #pragma once
 
 #include <fcntl.h>
@@ -27,6 +27,8 @@ class LockHolder {
       if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
         ::_exit(1);
       }
+      // Never for ever: a program that ignores its stop makes its test fail, not hang.
+      ::alarm(60);
       const char byte = 1;
       [[maybe_unused]] const ssize_t written = ::write(ready[1], &byte, 1);
       for (;;) {
