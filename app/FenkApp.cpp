@@ -44,8 +44,8 @@ bool CFenkApp::InitInstance() {
           &CMainFrame::QuitWithoutAsking);
   // A save waiting for another program's holds the window's thread: SIGTERM and Ctrl+C in the
   // terminal end that wait, and the quit then goes on as usual.
-  m_pMainWnd->WaitForCatalogueUnless([signals = QPointer<CQuitSignals>(m_pQuitSignals.get())] {
-    return signals && signals->Pending();
+  m_pMainWnd->WaitForCatalogueUnless([quitSignals = QPointer<CQuitSignals>(m_pQuitSignals.get())] {
+    return quitSignals && quitSignals->Pending();
   });
   return true;
 }
