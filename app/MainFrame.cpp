@@ -397,7 +397,12 @@ void CMainFrame::WaitForCatalogueUnless(std::function<bool()> stopAsked) {
 
 void CMainFrame::OnCatalogueChanged() {
   for (const AlbumInfo* album : m_albumManager.Refresh()) {
-    m_wndAlbumView->AddAlbum(album);
+    // The album downloading now is listed from its first page on, by its own download: its
+    // row is the one marked downloading, and the end of the album lists it for good.
+    if (m_strDownloadFolder.isEmpty() ||
+        QString::fromStdU16String(album->Folder) != m_strDownloadFolder) {
+      m_wndAlbumView->AddAlbum(album);
+    }
   }
 }
 

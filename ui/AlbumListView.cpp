@@ -114,11 +114,16 @@ void CAlbumListView::AddAbsentAlbum(const AlbumInfo& album) {
 }
 
 void CAlbumListView::RefreshAlbum(const AlbumInfo* album) {
+  bool listed = false;
   for (int i = 0; m_hRootItem != nullptr && album != nullptr && i < m_hRootItem->childCount();
        ++i) {
     if (AlbumOf(m_hRootItem->child(i)) == album) {
       ShowAlbum(*m_hRootItem->child(i), *album);
+      listed = true;
     }
+  }
+  if (!listed) {
+    AddAlbum(album);  // taken into the catalogue while it downloaded, and not listed then
   }
 }
 

@@ -43,7 +43,8 @@ class CAlbumListView : public QDockWidget {
   // An album whose folder is missing: greyed, with the missing folder in its tool tip; it
   // cannot be picked to show.
   void AddAbsentAlbum(const AlbumInfo& album);
-  // The album's item shows its state again, after a download of it.
+  // The album's item shows its state again, after a download of it; an album not listed yet
+  // (taken into the catalogue while it downloaded) is added.
   void RefreshAlbum(const AlbumInfo* album);
 
   // A download's album, listed at once and marked "(正在下载)": the item of the album whose folder

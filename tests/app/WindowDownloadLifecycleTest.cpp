@@ -176,7 +176,8 @@ TEST_F(WindowDownloadLifecycleTest, ClosingTheWindowMidDownloadSavesTheCatalogue
   m_server.SetLatency(50ms);
   StartDownload(m_site->AlbumOfKind(1).Address());
   ASSERT_TRUE(WaitUntil([&] { return PhotoLines() >= 2; }));
-  ASSERT_FALSE(std::filesystem::exists(Home() + "/Fenk.album"));
+  // Listed from its first page on, so that even a kill would leave it in the catalogue.
+  ASSERT_TRUE(std::filesystem::exists(Home() + "/Fenk.album"));
   CloseWindow();
   EXPECT_EQ(CNotificationEvent::LiveCount(), live) << "queued notifications released";
   EXPECT_TRUE(std::filesystem::exists(Home() + "/Fenk.album"));
