@@ -176,7 +176,7 @@ def main():
             read = min(times["fenk-cli --list (start + catalogue read)"]) - start
             update = min(times["fenk-cli --update"])
             notes["fenk-cli --update"] = (f"catalogue read {read * 1000:.0f} ms, "
-                                          f"{100 * read / update:.1f} % of the update")
+                                          f"{100 * read / update:.2f} % of the update")
         for variant, best, middle, ratio in rows:
             note = notes.get(variant, "")
             if "--update" in variant:
