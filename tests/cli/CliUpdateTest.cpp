@@ -120,7 +120,10 @@ TEST_F(CliUpdateTest, FetchesOnlyThePhotosTheSiteAddedIntoTheFoldersTheCatalogue
   const CliRun run = Run({"--update"}, elsewhere);
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.lines.back(), "共 3 个相册: 完成 3 个, 未完成 0 个, 新下载 2 张图片.");
-  EXPECT_EQ(PhotoRequests(), added);
+  // Each new photo once, in whatever order the parallel transfers sent them.
+  std::vector<std::string> asked = PhotoRequests();
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, added);
   EXPECT_EQ(FirstPagesWalked(albums), albums);  // catalogue order, each once
   for (const std::string& photo : added) {
     EXPECT_TRUE(fs::exists(FolderOf(grown) + "/" + photo.substr(photo.rfind('/') + 1))) << photo;
