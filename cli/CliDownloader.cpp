@@ -22,7 +22,6 @@ CliDownloader::CliDownloader(const CliOptions& options, const std::u16string& pr
     : m_options(options),
       m_proxyPassword(proxyPassword),
       m_settings(settings),
-      m_catalogue(catalogue),
       m_reporter(reporter),
       m_catalogue(catalogue),
       m_controller(catalogue, m_queue, *this) {

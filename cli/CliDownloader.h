@@ -57,7 +57,6 @@ class CliDownloader : private DownloadObserver {
   const CliOptions& m_options;
   const std::u16string& m_proxyPassword;
   const ProgramSettings& m_settings;
-  const CAlbumManager& m_catalogue;
   ConsoleReporter& m_reporter;
   CAlbumManager& m_catalogue;
   std::shared_ptr<NotificationQueue> m_queue = std::make_shared<NotificationQueue>();
