@@ -39,6 +39,7 @@ struct DownloadSettings {
   bool rawPhotos = false;     // the image hosts' original size first, the large one otherwise
   std::u16string cookieFile;  // a cookies file (Netscape format) read, never written; empty: none
   std::u16string userAgent;   // empty: the default one
+  bool update = false;  // an album of the catalogue checked for new photos: its folder must exist
 
   DownloadSettings() = default;
   DownloadSettings(const DownloadSettings&) = default;
