@@ -437,23 +437,43 @@ AlbumInfo* CAlbumManager::RecordDownload(std::unique_ptr<AlbumInfo> album) {
   if (album && !album->Name.empty()) {
     if (AlbumInfo* known = FindByName(album->Name)) {
       // Downloaded again: its folder may be new, and a page it did not have joins the others.
-      if (!album->Folder.empty()) {
+      bool changed = false;
+      if (!album->Folder.empty() && known->Folder != album->Folder) {
         known->Folder = album->Folder;
+        changed = true;
       }
       for (std::u16string& page : album->RefURLs) {
         if (std::find(known->RefURLs.begin(), known->RefURLs.end(), page) == known->RefURLs.end()) {
           known->RefURLs.push_back(std::move(page));
+          changed = true;
         }
       }
-      IndexAddresses(*known);
-      Changed(known->Name);
+      if (changed) {
+        IndexAddresses(*known);
+        Changed(known->Name);
+      }
     } else {
       joined = album.get();
       Add(std::move(album));
     }
   }
-  Save();
+  // A save of a large catalogue takes a while (about 130 ms at 10,000 albums): an album that
+  // brought nothing new for it, as most do when every album is checked for new photos, leaves
+  // the file as it is.
+  if (HasUnsavedChanges()) {
+    Save();
+  }
   return joined;
+}
+
+bool CAlbumManager::HasUnsavedChanges() const {
+  if (!m_changedNames.empty() || !m_removedNames.empty() || m_saveFailure ||
+      !(m_settings == m_savedSettings)) {
+    return true;
+  }
+  // A file gone since (removed, or never written) is written again with what this process has.
+  const std::optional<std::u16string> folder = GetCatalogueFolder();
+  return folder && !StampOf(CataloguePath(*folder));
 }
 
 }  // namespace fenk

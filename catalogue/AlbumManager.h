@@ -67,9 +67,13 @@ class CAlbumManager {
   // The end of a download that found photos, as both front ends record it: the album joins the
   // catalogue when it has a name that is not there yet; an album downloaded again adds no second
   // entry but takes the folder and the new pages of this download (each page listed once). The
-  // catalogue is saved either way. Gives the album when it joined (the catalogue keeps it), else
-  // null (the record is released).
+  // catalogue is saved when that changed it or anything else is still to be written; an album
+  // downloaded again with the same folder and pages leaves the file untouched. Gives the album
+  // when it joined (the catalogue keeps it), else null (the record is released).
   AlbumInfo* RecordDownload(std::unique_ptr<AlbumInfo> album);
+  // Something this process changed is not in the file yet: an album added, changed or removed,
+  // the settings, a save that failed, or a file that is not there.
+  bool HasUnsavedChanges() const;
 
   // Takes the album out of the catalogue; its folder and photos stay. The album is destroyed:
   // whoever borrowed it lets go first. The next save leaves it out of the file, also when

@@ -6,6 +6,7 @@
 #include "catalogue/AlbumManager.h"
 #include "catalogue/ProgramSettings.h"
 #include "cli/JsonEvents.h"
+#include "engine/CatalogueUpdate.h"
 #include "engine/CollectionAddress.h"
 #include "engine/CollectionLister.h"
 #include "engine/FrontEndTexts.h"
@@ -21,6 +22,7 @@ CliDownloader::CliDownloader(const CliOptions& options, const std::u16string& pr
     : m_options(options),
       m_proxyPassword(proxyPassword),
       m_settings(settings),
+      m_catalogue(catalogue),
       m_reporter(reporter),
       m_controller(catalogue, m_queue, *this) {}
 
@@ -75,11 +77,13 @@ int CliDownloader::Run() {
     m_reporter.Error(Utf16ToUtf8(kUnreadablePasswordLine));
   }
   bool allGood = true;
-  // One address, or several: a run of several, or of a collection, ends with the queue's line.
-  bool queue = m_options.addresses.size() > 1 || m_options.input.has_value();
+  // One address, or several: a run of several, of a collection or an update ends with the
+  // queue's line.
+  const std::vector<std::string> addresses = Addresses();
+  bool queue = addresses.size() > 1 || m_options.input.has_value() || m_options.update;
   QueueCounts counts;
   std::set<std::string> queued;  // an album named twice (by itself and by a collection) goes once
-  for (const std::string& address : m_options.addresses) {
+  for (const std::string& address : addresses) {
     if (Stopping()) {
       break;
     }
@@ -123,6 +127,17 @@ int CliDownloader::Run() {
     return 130;
   }
   return allGood ? 0 : 1;
+}
+
+std::vector<std::string> CliDownloader::Addresses() const {
+  if (!m_options.update || !m_options.addresses.empty()) {
+    return m_options.addresses;
+  }
+  std::vector<std::string> addresses;
+  for (const std::u16string& address : UpdateAddresses(m_catalogue)) {
+    addresses.push_back(WideToAnsi(address));
+  }
+  return addresses;
 }
 
 std::vector<std::string> CliDownloader::ListCollection(const std::string& address, bool& listed) {
@@ -172,6 +187,10 @@ bool CliDownloader::DownloadAlbum(const std::string& address) {
   m_reporter.AlbumStarted();
   m_queue->Clear();
   DownloadSettings settings = Settings();
+  // An album of the catalogue is checked for new photos in its own folder; one the catalogue does
+  // not have yet (a collection's new album) is downloaded as any other.
+  settings.update =
+      m_options.update && !UpdateTargetOf(m_catalogue, AnsiToWide(address)).folder.empty();
   const DownloadController::StartResult started = m_controller.Start(AnsiToWide(address), settings);
   WipeText(settings.proxyPassword);  // the worker has its own copy
   if (started == DownloadController::StartResult::NoAddress) {

@@ -43,6 +43,8 @@ class CliDownloader : private DownloadObserver {
  private:
   // Whether the album is complete: every page walked, every photo in its folder.
   bool DownloadAlbum(const std::string& address);
+  // The addresses of the run: those given, or with --update alone every album of the catalogue.
+  std::vector<std::string> Addresses() const;
   // The albums a collection address lists, its lines said; `listed` is false when a page of it
   // could not be had.
   std::vector<std::string> ListCollection(const std::string& address, bool& listed);
@@ -55,6 +57,7 @@ class CliDownloader : private DownloadObserver {
   const CliOptions& m_options;
   const std::u16string& m_proxyPassword;
   const ProgramSettings& m_settings;
+  const CAlbumManager& m_catalogue;
   ConsoleReporter& m_reporter;
   std::shared_ptr<NotificationQueue> m_queue = std::make_shared<NotificationQueue>();
   std::atomic<int> m_nInterrupts{0};

@@ -40,6 +40,7 @@ std::optional<int> ParseJobs(const std::string& text) {
 std::string CliUsage() {
   return "Usage: fenk-cli [OPTION]... ADDRESS...\n"
          "  or:  fenk-cli [OPTION]... -i FILE [ADDRESS]...\n"
+         "  or:  fenk-cli [OPTION]... --update [ADDRESS]...\n"
          "  or:  fenk-cli --list\n"
          "Download each photo album ADDRESS in turn into a folder named after the album.\n"
          "An ADDRESS may also be a page that leads to albums (a member's album list or\n"
@@ -58,6 +59,10 @@ std::string CliUsage() {
          "  -j, --jobs=N            fetch up to N photos at once for this run (1 to 16; the\n"
          "                            stored setting otherwise, 4 unless changed)\n"
          "  -f, --force             fetch every photo again, also those already saved\n"
+         "  -u, --update            check the albums of the catalogue for new photos: every\n"
+         "                            album, or those of the ADDRESSes (a page that leads\n"
+         "                            to albums: those it lists); only new or missing photos\n"
+         "                            are fetched, an album whose folder is gone is skipped\n"
          "      --raw               fetch photos in their original size where the site\n"
          "                            gives it (the large size otherwise)\n"
          "      --cookies=FILE      send the cookies of FILE (Netscape format, as browser\n"
@@ -109,6 +114,8 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
         return "--quiet";
       case 'h':
         return "--help";
+      case 'u':
+        return "--update";
       default:
         return {};
     }
@@ -138,6 +145,8 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
       }
     } else if (name == "--json") {
       options.json = true;
+    } else if (name == "--update") {
+      options.update = true;
     } else if (name == "--list") {
       options.list = true;
     } else if (name == "--help") {
@@ -187,8 +196,8 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
       const std::optional<std::string> attached =
           equals == std::string::npos ? std::nullopt
                                       : std::optional<std::string>(argument.substr(equals + 1));
-      static const char* const kFlags[] = {"--quiet", "--force",   "--json",     "--list",
-                                           "--help",  "--version", "--no-proxy", "--raw"};
+      static const char* const kFlags[] = {"--quiet",   "--force",    "--json", "--list",  "--help",
+                                           "--version", "--no-proxy", "--raw",  "--update"};
       const bool flag = std::find(std::begin(kFlags), std::end(kFlags), name) != std::end(kFlags);
       if (!flag && !takesValue(name)) {
         result.error = "unknown option " + name;
@@ -226,7 +235,9 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
     result.error = "--proxy-user needs --proxy";
   } else if (options.noProxy && options.proxy) {
     result.error = "--proxy and --no-proxy exclude each other";
-  } else if (!options.list && options.addresses.empty() && !options.input) {
+  } else if (options.list && options.update) {
+    result.error = "--list and --update exclude each other";
+  } else if (!options.list && !options.update && options.addresses.empty() && !options.input) {
     result.error = "no album address given";
   }
   return result;

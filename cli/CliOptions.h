@@ -17,6 +17,8 @@ struct CliOptions {
   bool version = false;
   bool noProxy = false;
   bool raw = false;  // photos of the image hosts in their original size first
+  // The albums of the catalogue (all of them without addresses) checked for new photos.
+  bool update = false;
   std::optional<std::string> storage;
   std::optional<std::string> proxy;  // "host:port"
   std::optional<std::string> proxyUser;

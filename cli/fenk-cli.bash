@@ -43,7 +43,8 @@ _fenk_cli() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "-d --storage -i --input --proxy --proxy-user --no-proxy -j --jobs
-      -f --force --raw --cookies --user-agent -q --quiet --json --list -h --help --version" \
+      -f --force -u --update --raw --cookies --user-agent -q --quiet --json --list -h --help
+      --version" \
       -- "$cur"))
   fi
 } && complete -F _fenk_cli fenk-cli

@@ -34,6 +34,11 @@ AlbumWalk::AlbumWalk(CqDoubanParser& parser, std::function<bool()> stopAsked,
 
 AlbumEnd AlbumWalk::Run(std::u16string_view address) {
   m_parser.CancelEvent().ResetEvent();
+  if (std::optional<events::FolderFailed> missing = m_parser.MissingUpdateFolder()) {
+    // An update of an album whose folder is gone: skipped before anything is asked of the site.
+    m_sequence.Append(MakeEventNotification(std::move(*missing)));
+    return AlbumEnd::Failed;
+  }
   AddPage(address);
   // One set of connections for the whole album, pages and photos alike; a host (or the proxy)
   // gets at most as many as the album has transfers at once: its parallel downloads, and the

@@ -362,18 +362,59 @@ std::u16string CqDoubanParser::AlbumName(const std::u16string& title, std::u16st
   return name;
 }
 
-bool CqDoubanParser::CreateAlbumFolder(std::u16string_view name, int32_t pagePhotos,
+namespace {
+
+// The album folder of an update, opened without making it: a folder that is gone (or a file in
+// its place) is missing, a symbolic link in its place is refused as for any album.
+UniqueFd OpenExistingFolder(const std::u16string& path, int& error) {
+  UniqueFd folder(
+      ::open(Utf16ToUtf8(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  error = folder ? 0 : errno;
+  return folder;
+}
+
+events::FolderFailed FolderFailure(const std::u16string& path, int error, bool update) {
+  FailureKind kind = FailureKind::CannotWrite;
+  if (error == ELOOP) {
+    kind = FailureKind::SymbolicLink;
+  } else if (update && (error == ENOENT || error == ENOTDIR)) {
+    kind = FailureKind::FolderMissing;
+  }
+  return events::FolderFailed{
+      path, kind, Utf8ToUtf16(std::error_code(error, std::generic_category()).message())};
+}
+
+}  // namespace
+
+std::optional<events::FolderFailed> CqDoubanParser::MissingUpdateFolder() const {
+  if (!m_update || m_update->folder.empty()) {
+    return std::nullopt;
+  }
+  int error = 0;
+  if (OpenExistingFolder(m_update->folder, error) || error == ELOOP) {
+    return std::nullopt;  // there (a link in its place is refused when the page is entered)
+  }
+  return FolderFailure(m_update->folder, error, true);
+}
+
+bool CqDoubanParser::CreateAlbumFolder(std::u16string_view albumName, int32_t pagePhotos,
                                        std::u16string& folder,
                                        std::vector<Notification>& lines) const {
+  // An update keeps the catalogue's name and folder, whatever the title has become since.
+  const bool fixed = m_update && !m_update->folder.empty();
+  const std::u16string name = fixed ? m_update->name : std::u16string(albumName);
   const std::u16string path =
-      CutToCapacity(m_strStorageFolder + u"/" + AlbumFolderName(name), kPathCapacity);
+      fixed ? m_update->folder
+            : CutToCapacity(m_strStorageFolder + u"/" + AlbumFolderName(name), kPathCapacity);
   const std::string narrow = Utf16ToUtf8(path);
   const std::string storage = Utf16ToUtf8(m_strStorageFolder);
   const std::string leaf = narrow.substr(narrow.rfind('/') + 1);
   int error = 0;
   UniqueFd storageFd;
   UniqueFd albumFd;
-  if (m_strStorageFolder.empty()) {
+  if (m_update) {
+    albumFd = OpenExistingFolder(path, error);  // never made: see SetUpdate
+  } else if (m_strStorageFolder.empty()) {
     error = ENOENT;  // never the root of the file system in its place
   } else if (storageFd.Reset(::open(storage.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
              !storageFd) {
@@ -385,22 +426,20 @@ bool CqDoubanParser::CreateAlbumFolder(std::u16string_view name, int32_t pagePho
              !albumFd) {
     // A symbolic link (ELOOP) or a file (ENOTDIR) where the folder should be.
     error = errno;
-  } else if (::faccessat(albumFd.Get(), ".", W_OK | X_OK, 0) != 0) {
+  }
+  if (error == 0 && ::faccessat(albumFd.Get(), ".", W_OK | X_OK, 0) != 0) {
     error = errno;
-  } else if (m_tidiedFolders.insert(path).second) {
+  } else if (error == 0 && m_tidiedFolders.insert(path).second) {
     // Photos half written by a run that was killed: nobody will finish them. Once an album,
     // not once a page: the folder may hold thousands of photos.
     RemoveOrphanedTemporaryFiles(albumFd.Get());
   }
   if (error != 0) {
     // Said before any photo is asked for: none of them could be kept.
-    lines.push_back(MakeEventNotification(events::FolderFailed{
-        path, error == ELOOP ? FailureKind::SymbolicLink : FailureKind::CannotWrite,
-        Utf8ToUtf16(std::error_code(error, std::generic_category()).message())}));
+    lines.push_back(MakeEventNotification(FolderFailure(path, error, m_update.has_value())));
     return false;
   }
-  lines.push_back(
-      MakeEventNotification(events::AlbumFolder{std::u16string(name), path, pagePhotos}));
+  lines.push_back(MakeEventNotification(events::AlbumFolder{name, path, pagePhotos}));
   folder = path;
   return true;
 }

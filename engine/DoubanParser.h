@@ -123,6 +123,20 @@ class CqDoubanParser {
   // so is its folder. Set before a download.
   void SetTakenNames(std::vector<std::u16string> names) { m_takenNames = std::move(names); }
 
+  // An album of the catalogue checked for new photos: its folder must be there already, and is
+  // never made (a folder that is gone may be a disk not plugged in; a new one elsewhere would
+  // split the album). `folder` and `name` are the catalogue's; empty ones: the folder the title
+  // names, as for a new album. None: an ordinary download. Set before a download.
+  struct UpdateTarget {
+    std::u16string name;
+    std::u16string folder;
+  };
+  void SetUpdate(std::optional<UpdateTarget> target) { m_update = std::move(target); }
+  bool Updating() const { return m_update.has_value(); }
+  // The report of an update whose folder is known and not there; none otherwise. Told before
+  // any request, so a skipped album costs the site nothing.
+  std::optional<events::FolderFailed> MissingUpdateFolder() const;
+
   // Test seams. The client setup runs for every client before it sends (on the thread that
   // sends); the pause hook gives the pause the walk really waits for one that politeness asks.
   // The connections every client made from now on sends through; null: each its own.
@@ -249,6 +263,7 @@ class CqDoubanParser {
   std::u16string m_strCookiesRead;             // the file m_cookies holds
   std::shared_ptr<const CookieJar> m_cookies;  // shared by every connection of the run
   std::vector<std::u16string> m_takenNames;
+  std::optional<UpdateTarget> m_update;
   std::map<std::u16string, std::u16string> m_albumNames;  // by title, for the album walked now
   // Album folders cleared of left-over temporary files in the album walked now.
   mutable std::set<std::u16string> m_tidiedFolders;

@@ -3,6 +3,7 @@
 #include "catalogue/AlbumManager.h"
 #include "engine/AlbumAddress.h"
 #include "engine/AlbumRecord.h"
+#include "engine/CatalogueUpdate.h"
 #include "engine/Notifications.h"
 #include "engine/TagUrl.h"
 #include "platform/Overloaded.h"
@@ -73,6 +74,8 @@ DownloadController::StartResult DownloadController::Start(std::u16string_view ad
     }
   }
   m_worker.Parser().SetTakenNames(std::move(taken));
+  m_worker.Parser().SetUpdate(
+      settings.update ? std::optional(UpdateTargetOf(m_catalogue, addressText)) : std::nullopt);
   if (m_worker.Start() != 0) {
     // No thread: nothing would ever end this download, so none begins.
     Trace("DownloadController::Start | m_worker.Start failed\n");

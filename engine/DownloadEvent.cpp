@@ -40,7 +40,7 @@ void CutToCapacities(DownloadEvent& event) {
 constexpr const char* kFailureWords[] = {"no_answer",     "http_status",           "too_large",
                                          "html_page",     "empty_answer",          "cannot_write",
                                          "symbolic_link", "untrusted_certificate", "blocked",
-                                         "too_slow"};
+                                         "too_slow",      "folder_missing"};
 
 }  // namespace
 

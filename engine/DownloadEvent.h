@@ -43,16 +43,17 @@ const char* AlbumEndWord(AlbumEnd end);
 // Why a page or a photo could not be had. The record and `--json` carry it as a stable English
 // word; the lines a user reads are made from it in engine/FrontEndTexts.
 enum class FailureKind {
-  NoAnswer,      // "no_answer": the request got no answer (network, proxy, time-out)
-  HttpStatus,    // "http_status": an answer that is not a success; its status goes with it
-  TooLarge,      // "too_large": more than a page or a photo may be
-  HtmlPage,      // "html_page": an HTML page came in a photo's place
-  EmptyAnswer,   // "empty_answer": a success with nothing in it
-  CannotWrite,   // "cannot_write": the file could not be written
-  SymbolicLink,  // "symbolic_link": a symbolic link holds the photo's name; never followed
-  Untrusted,     // "untrusted_certificate": the server's certificate could not be verified
-  Blocked,       // "blocked": the site's security check or login page came instead
-  TooSlow,       // "too_slow": the answer came slower than the speed floor for too long
+  NoAnswer,       // "no_answer": the request got no answer (network, proxy, time-out)
+  HttpStatus,     // "http_status": an answer that is not a success; its status goes with it
+  TooLarge,       // "too_large": more than a page or a photo may be
+  HtmlPage,       // "html_page": an HTML page came in a photo's place
+  EmptyAnswer,    // "empty_answer": a success with nothing in it
+  CannotWrite,    // "cannot_write": the file could not be written
+  SymbolicLink,   // "symbolic_link": a symbolic link holds the photo's name; never followed
+  Untrusted,      // "untrusted_certificate": the server's certificate could not be verified
+  Blocked,        // "blocked": the site's security check or login page came instead
+  TooSlow,        // "too_slow": the answer came slower than the speed floor for too long
+  FolderMissing,  // "folder_missing": the folder of an album being updated is not there
 };
 const char* FailureWord(FailureKind kind);
 
@@ -130,7 +131,8 @@ struct PageLoop {
 };
 
 // The album folder cannot be made or written; the album ends before any photo is asked for.
-// `error` is the system's own word for it.
+// `error` is the system's own word for it. For an album checked for new photos whose folder is
+// gone (kind FolderMissing), the album is skipped: its folder is never made again.
 struct FolderFailed {
   std::u16string folder;
   FailureKind kind = FailureKind::CannotWrite;

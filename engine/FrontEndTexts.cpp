@@ -148,6 +148,8 @@ std::u16string FailureText(FailureKind kind, long status) {
       return u"豆瓣要求验证或登录";
     case FailureKind::TooSlow:
       return u"速度过慢";
+    case FailureKind::FolderMissing:
+      return u"文件夹不存在";
     case FailureKind::NoAnswer:
       break;
   }
@@ -200,6 +202,9 @@ std::vector<EventLine> EventLines(const DownloadEvent& event) {
             return {Progress(u"相册页面重复, 停止翻页 | URL: " + e.address)};
           },
           [](const events::FolderFailed& e) -> std::vector<EventLine> {
+            if (e.kind == FailureKind::FolderMissing) {
+              return {Failure(FolderMissingLine(e.folder))};
+            }
             return {Failure(u"无法写入相册文件夹: " + e.folder + u" (" + e.error + u")")};
           },
           [](const events::CookiesNote& e) -> std::vector<EventLine> {
@@ -242,6 +247,10 @@ std::vector<EventLine> CollectionLines(const CollectionListing& listing) {
     lines.push_back(Failure(CollectionEmptyLine(listing.address)));
   }
   return lines;
+}
+
+std::u16string FolderMissingLine(std::u16string_view folder) {
+  return u"相册文件夹不存在, 跳过更新: " + std::u16string(folder);
 }
 
 std::u16string QueueEndLine(const QueueCounts& counts) {

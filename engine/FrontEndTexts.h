@@ -73,6 +73,8 @@ std::u16string RefusalPauseLine(long status, std::chrono::milliseconds pause,
 std::vector<EventLine> CollectionLines(const CollectionListing& listing);
 std::u16string CollectionFoundLine(size_t albums, std::u16string_view address);
 std::u16string CollectionEmptyLine(std::u16string_view address);
+// An album checked for new photos whose folder is gone: it is skipped, its folder not made again.
+std::u16string FolderMissingLine(std::u16string_view folder);
 // Said once a queue of albums has ended.
 std::u16string QueueEndLine(const QueueCounts& counts);
 

@@ -1,8 +1,12 @@
 #include "catalogue/AlbumManager.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <filesystem>
+#include <tuple>
 
 #include "catalogue/Base64.h"
 #include "tests/catalogue/CatalogueFixture.h"
@@ -547,6 +551,72 @@ TEST_F(AlbumManagerTest, ADownloadJoinsOnlyWithANewNameAndEveryDownloadSaves) {
   const auto loaded = LoadCatalogue();
   ASSERT_EQ(loaded->manager.Albums().size(), 2u);
   EXPECT_EQ(loaded->manager.Albums()[1]->Name, u"Zoo");
+}
+
+}  // namespace
+}  // namespace fenk
+
+namespace fenk {
+namespace {
+
+// Which file the catalogue's path names, and as written when: every save puts a new file there.
+std::tuple<ino_t, int64_t, int64_t> FileStampOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return {};
+  }
+  return {info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec, info.st_size};
+}
+
+// Checking every album of a large catalogue for new photos records each one again: only an
+// album that changed (a new page, another folder) costs a save; the file is written again when
+// it went missing, and a save that failed is tried again by the next album.
+TEST_F(AlbumManagerTest, RecordingAnAlbumAgainSavesOnlyWhatChanged) {
+  const std::u16string folder = MakeAlbumFolder("trip");
+  const std::u16string moved = MakeAlbumFolder("trip moved");
+  LoadCatalogue()->manager.RecordDownload(MakeAlbum(u"trip", folder, {u"http://a/1/"}));
+  const auto loaded = LoadCatalogue();
+  CAlbumManager& manager = loaded->manager;
+  const auto unchanged = FileStampOf(CataloguePath());
+
+  EXPECT_EQ(manager.RecordDownload(MakeAlbum(u"trip", folder, {u"http://a/1/"})), nullptr);
+  EXPECT_EQ(FileStampOf(CataloguePath()), unchanged);
+  EXPECT_FALSE(manager.LastSaveFailure());
+
+  const struct {
+    const char* what;
+    std::u16string folder;
+    std::u16string page;
+  } changes[] = {{"a new page", folder, u"http://a/1/?start=18"}, {"another folder", moved, u""}};
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.what);
+    const auto before = FileStampOf(CataloguePath());
+    std::vector<std::u16string> pages{u"http://a/1/"};
+    if (!change.page.empty()) {
+      pages.push_back(change.page);
+    }
+    manager.RecordDownload(MakeAlbum(u"TRIP", change.folder, pages));
+    EXPECT_NE(FileStampOf(CataloguePath()), before);
+    const auto reread = LoadCatalogue();
+    ASSERT_EQ(reread->manager.Albums().size(), 1u);
+    EXPECT_EQ(reread->manager.Albums()[0]->Folder, change.folder);
+    EXPECT_EQ(reread->manager.Albums()[0]->RefURLs.back(),
+              change.page.empty() ? u"http://a/1/?start=18" : change.page);
+  }
+
+  // A save that failed is tried again by the next album, changed or not.
+  SetAtomicWriteHookForTesting([](const std::string&) { return false; });
+  manager.RecordDownload(MakeAlbum(u"trip", moved, {u"http://a/1/?start=36"}));
+  EXPECT_TRUE(manager.LastSaveFailure());
+  SetAtomicWriteHookForTesting({});
+  manager.RecordDownload(MakeAlbum(u"trip", moved, {u"http://a/1/"}));
+  EXPECT_FALSE(manager.LastSaveFailure());
+  EXPECT_EQ(LoadCatalogue()->manager.Albums()[0]->RefURLs.back(), u"http://a/1/?start=36");
+
+  std::filesystem::remove(CataloguePath());
+  manager.RecordDownload(MakeAlbum(u"trip", moved, {u"http://a/1/"}));
+  ASSERT_TRUE(std::filesystem::exists(CataloguePath()));
+  EXPECT_EQ(LoadCatalogue()->manager.Albums().size(), 1u);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ std::string Summary(const CliOptions& o) {
   if (o.cookies) text += "cookies=" + *o.cookies + " ";
   if (o.userAgent) text += "agent=" + *o.userAgent + " ";
   if (o.input) text += "input=" + *o.input + " ";
+  if (o.update) text += "update ";
   if (o.help) text += "help ";
   if (o.version) text += "version ";
   for (const std::string& address : o.addresses) text += "[" + address + "] ";
@@ -56,6 +57,8 @@ TEST(CliOptionsTest, EveryFormOfAnOption) {
       {{"-i", "-"}, "input=- "},
       {{"-i/l.txt", kAlbum}, "input=/l.txt [" + kAlbum + "] "},
       {{"--input=/l.txt"}, "input=/l.txt "},
+      {{"--update"}, "update "},  // every album of the catalogue: no address needed
+      {{"-uq", kAlbum}, "quiet update [" + kAlbum + "] "},
       // --help and --version win over anything else on the line, addresses or none.
       {{"--help"}, "help "},
       {{"-h", "--proxy-user", "u"}, "user=u help "},
@@ -88,6 +91,8 @@ TEST(CliOptionsTest, WhatIsRefused) {
       {{"-q"}, "no album address given"},
       {{"--raw=1", kAlbum}, "option --raw takes no value"},
       {{"--input="}, "--input needs a file"},
+      {{"--update=1"}, "option --update takes no value"},
+      {{"--list", "-u"}, "--list and --update exclude each other"},
       {{"-i"}, "option --input needs a value"},
       {{"--cookies=", kAlbum}, "--cookies needs a file"},
       {{"--user-agent=a\r\nX-Evil: 1", kAlbum}, "--user-agent needs a text of one line"},

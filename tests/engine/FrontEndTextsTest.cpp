@@ -58,6 +58,8 @@ TEST(FrontEndTextsTest, EveryEventShowsItsLinesWithTheirKinds) {
        {{"相册页面重复, 停止翻页 | URL: http://h/a", Kind::Progress}}},
       {events::FolderFailed{u"/s/旅行", FailureKind::CannotWrite, u"Permission denied"},
        {{"无法写入相册文件夹: /s/旅行 (Permission denied)", Kind::Failure}}},
+      {events::FolderFailed{u"/s/旅行", FailureKind::FolderMissing, u"No such file or directory"},
+       {{"相册文件夹不存在, 跳过更新: /s/旅行", Kind::Failure}}},
       {events::CookiesNote{u"/h/cookies.txt", true, 0},
        {{"Cookies 文件过大: /h/cookies.txt", Kind::Failure}}},
       {events::CookiesNote{u"/h/cookies.txt", false, 3},
@@ -134,6 +136,8 @@ TEST(FrontEndTextsTest, AnAlbumsEndIsSettledOnceAndSpelledOneWay) {
       {FailureKind::SymbolicLink, "symbolic_link"},
       {FailureKind::Untrusted, "untrusted_certificate"},
       {FailureKind::Blocked, "blocked"},
+      {FailureKind::TooSlow, "too_slow"},
+      {FailureKind::FolderMissing, "folder_missing"},
   };
   for (const auto& [kind, word] : words) {
     EXPECT_STREQ(FailureWord(kind), word);

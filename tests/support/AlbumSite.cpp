@@ -142,29 +142,7 @@ void AlbumSite::AddAlbum(int kind, int number, std::optional<std::string> title)
     std::vector<std::string> full;
     std::vector<std::string> names;
     for (int i = 0; i < photos; ++i) {
-      const int id = m_nextPhotoId++;
-      const std::string name = "p" + std::to_string(id) + ".jpg";
-      const std::string photoHost =
-          m_options.photoHosts > 1
-              ? "img" + std::to_string(1 + id % m_options.photoHosts) + ".douban.com"
-              : std::string(kPhotoHost);
-      const std::string base = "http://" + photoHost + "/view/photo/";
-      const std::string thumbAddress = base + "thumb/public/" + name;
-      const std::string fullAddress = base + "photo/public/" + name;
-      html += EntryHtml(kind, thumbAddress, id);
-      full.push_back(fullAddress);
-      names.push_back(name);
-      const std::string photoTarget = "/view/photo/photo/public/" + name;
-      const std::string thumbTarget = "/view/photo/thumb/public/" + name;
-      m_responses[Key(photoHost, photoTarget)] =
-          SiteResponse{200, "image/jpeg",
-                       std::make_shared<const std::string>(MakeJpeg(
-                           m_options.photoWidth, m_options.photoHeight, static_cast<uint32_t>(id))),
-                       false};
-      m_responses[Key(photoHost, thumbTarget)] = SiteResponse{
-          200, "image/jpeg",
-          std::make_shared<const std::string>(MakeJpeg(48, 36, static_cast<uint32_t>(id) ^ 0x5A5A)),
-          false};
+      html += AddPhoto(kind, full, names);
     }
     html += "</div>\n<div class=\"paginator\">\n";
     if (page + 1 < pages) {
@@ -192,6 +170,51 @@ void AlbumSite::AddAlbum(int kind, int number, std::optional<std::string> title)
     album.photoNames.push_back(std::move(names));
   }
   m_albums.push_back(std::move(album));
+}
+
+std::string AlbumSite::AddPhoto(int kind, std::vector<std::string>& full,
+                                std::vector<std::string>& names) {
+  const int id = m_nextPhotoId++;
+  const std::string name = "p" + std::to_string(id) + ".jpg";
+  const std::string photoHost =
+      m_options.photoHosts > 1
+          ? "img" + std::to_string(1 + id % m_options.photoHosts) + ".douban.com"
+          : std::string(kPhotoHost);
+  const std::string base = "http://" + photoHost + "/view/photo/";
+  const std::string thumbAddress = base + "thumb/public/" + name;
+  full.push_back(base + "photo/public/" + name);
+  names.push_back(name);
+  std::lock_guard lock(m_mutex);
+  m_responses[Key(photoHost, "/view/photo/photo/public/" + name)] =
+      SiteResponse{200, "image/jpeg",
+                   std::make_shared<const std::string>(MakeJpeg(
+                       m_options.photoWidth, m_options.photoHeight, static_cast<uint32_t>(id))),
+                   false};
+  m_responses[Key(photoHost, "/view/photo/thumb/public/" + name)] = SiteResponse{
+      200, "image/jpeg",
+      std::make_shared<const std::string>(MakeJpeg(48, 36, static_cast<uint32_t>(id) ^ 0x5A5A)),
+      false};
+  return EntryHtml(kind, thumbAddress, id);
+}
+
+std::vector<std::string> AlbumSite::Grow(const std::string& address, int photos) {
+  const auto album = std::find_if(m_albums.begin(), m_albums.end(),
+                                  [&](const SiteAlbum& one) { return one.Address() == address; });
+  if (album == m_albums.end()) {
+    throw std::out_of_range("no such album");
+  }
+  std::vector<std::string> added;
+  std::string entries;
+  for (int i = 0; i < photos; ++i) {
+    entries += AddPhoto(album->kind, added, album->photoNames.back());
+  }
+  album->photoAddresses.back().insert(album->photoAddresses.back().end(), added.begin(),
+                                      added.end());
+  const std::string& last = album->pageAddresses.back();
+  std::string html = *ServeAddress(last)->body;
+  html.insert(html.find("</div>\n<div class=\"paginator\">"), entries);
+  PutPage(last, std::move(html));
+  return added;
 }
 
 std::string AlbumSite::PhotoBytes(std::string_view fullAddress) const {

@@ -83,11 +83,17 @@ class AlbumSite {
   void PutPage(const std::string& address, std::string html);
   // Every page of `album` shows `title` in place of its own (two albums of one title).
   void Retitle(const SiteAlbum& album, const std::string& title);
+  // The album of `address` gains `photos` new photos at the end of its last page, as an album
+  // does when its owner adds to it; gives their full-size addresses. Between downloads only:
+  // Albums() changes.
+  std::vector<std::string> Grow(const std::string& address, int photos);
 
   static constexpr std::string_view kPhotoHost = "img3.douban.com";
 
  private:
   void AddAlbum(int kind, int number, std::optional<std::string> title);
+  // A new photo of the album kind: its entry in a page, with its photo and thumbnail served.
+  std::string AddPhoto(int kind, std::vector<std::string>& full, std::vector<std::string>& names);
 
   AlbumSiteOptions m_options;
   std::vector<SiteAlbum> m_albums;

@@ -47,7 +47,9 @@ void Usage(std::FILE* out) {
       "Beside the albums in the site's old form it serves three in today's form (photos\n"
       "on the image hosts in sizes s, m, l and raw, JPEG and WebP, a private album, a\n"
       "security check);\n"
-      "send SIGUSR1 to lift the security check.\n",
+      "send SIGUSR1 to lift the security check.\n"
+      "  --grow N          send SIGUSR2 to add N photos (default 4) to the last page of\n"
+      "                    the first personal album, as its owner would\n",
       out);
 }
 
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
   std::string photoList;
   std::string cookiesFile;
   int wallAfter = 1;
+  int grow = 4;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "-h" || option == "--help") {
@@ -104,6 +107,8 @@ int main(int argc, char** argv) {
       ok = ParseInt(value, threads) && threads > 0 && threads <= 4096;
     } else if (option == "--latency") {
       ok = ParseInt(value, options.latencyMs);
+    } else if (option == "--grow") {
+      ok = ParseInt(value, grow) && grow > 0;
     } else if (option == "--wall-after") {
       ok = ParseInt(value, wallAfter) && wallAfter > 0;
     } else if (option == "--cookies-file") {
@@ -127,6 +132,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGUSR1);
+  sigaddset(&signals, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   auto site = std::make_shared<fenk::test::AlbumSite>(options);
@@ -212,6 +218,13 @@ int main(int argc, char** argv) {
   for (;;) {
     int signal = 0;
     sigwait(&signals, &signal);
+    if (signal == SIGUSR2) {
+      const std::string album = site->AlbumOfKind(1).Address();
+      const size_t added = site->Grow(album, grow).size();
+      std::printf("fenk-testsite: %zu photos added to %s\n", added, album.c_str());
+      std::fflush(stdout);
+      continue;
+    }
     if (signal != SIGUSR1) {
       return 0;
     }
