@@ -17,6 +17,8 @@ inline constexpr int ID_STOP_DOWNLOAD = 7011;
 inline constexpr int ID_SETTINGS = 7021;
 // Puts the keyboard in the address box, its text chosen (Ctrl+L).
 inline constexpr int ID_FOCUS_ADDRESS = 7022;
+// Queues every album of the catalogue to fetch the photos it lacks.
+inline constexpr int ID_CHECK_ALL_UPDATES = 7023;
 
 // Application commands.
 inline constexpr int ID_APP_ABOUT = 57664;
@@ -28,6 +30,7 @@ inline constexpr int ID_VIEW_CUSTOMIZE = 126;
 inline constexpr int ID_VIEW_TOOLBAR = 3000;
 inline constexpr int ID_VIEW_ALBUM_LIST = 3001;
 inline constexpr int ID_VIEW_OUTPUT = 3002;
+inline constexpr int ID_VIEW_QUEUE = 3003;
 
 // Visual styles.
 inline constexpr int ID_VIEW_APPLOOK_WIN_2000 = 210;

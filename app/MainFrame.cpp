@@ -13,7 +13,9 @@
 #include <chrono>
 #include <thread>
 
+#include "app/CollectionExpander.h"
 #include "app/Commands.h"
+#include "app/DownloadQueuePane.h"
 #include "app/ExplorerToolBar.h"
 #include "app/FenkApp.h"
 #include "app/ToolBarButtons.h"
@@ -59,7 +61,13 @@ CMainFrame::CMainFrame(CFenkApp& app)
 }
 
 CMainFrame::~CMainFrame() {
+  m_bGoing = true;
   FinishDownloadBeforeGoing();
+  // What still waits is kept for the next start, the album stopped just now among it, and the
+  // collection being listed is let go.
+  SaveQueueNow();
+  delete m_pExpander;
+  m_pExpander = nullptr;
   // From here on a worker that is still running posts nowhere.
   m_pNotifyTarget->Detach();
   m_download.Shutdown(kWindowStopTimeoutMs);
@@ -93,9 +101,12 @@ bool CMainFrame::OnCreate(CFenkDoc* document) {
   m_bCatalogueLoaded = true;
   // Every catalogue written from now on keeps its values in Base64.
   m_albumManager.SetBase64Mode(true);
+  std::vector<const AlbumInfo*> albums;
+  albums.reserve(m_albumManager.Albums().size());
   for (const std::unique_ptr<AlbumInfo>& album : m_albumManager.Albums()) {
-    m_wndAlbumView->AddAlbum(album.get());
+    albums.push_back(album.get());
   }
+  m_wndAlbumView->AddAlbums(albums);
   for (const AlbumInfo& album : m_albumManager.AbsentAlbums()) {
     m_wndAlbumView->AddAbsentAlbum(album);
   }
@@ -107,6 +118,7 @@ bool CMainFrame::OnCreate(CFenkDoc* document) {
           Qt::DirectConnection);
   connect(m_wndAlbumView, &CAlbumListView::resumeRequested, this, &CMainFrame::OnResumeAlbum);
   connect(m_wndAlbumView, &CAlbumListView::removeRequested, this, &CMainFrame::OnRemoveAlbum);
+  connect(m_wndAlbumView, &CAlbumListView::updateRequested, this, &CMainFrame::OnCheckUpdates);
   EnableDownloadControls(false);
   CreateAddressIntake();
   RestoreWorkspace();
@@ -239,6 +251,7 @@ void CMainFrame::CreateCommands() {
   const std::pair<int, const char*> toggles[] = {{ID_VIEW_TOOLBAR, "工具条"},
                                                  {ID_VIEW_ALBUM_LIST, "相册列表"},
                                                  {ID_VIEW_OUTPUT, "下载信息"},
+                                                 {ID_VIEW_QUEUE, "下载队列"},
                                                  {ID_VIEW_STATUS_BAR, "状态栏"}};
   for (const auto& [id, text] : toggles) {
     QAction* toggle = AddCommand(id, QString::fromUtf8(text));
@@ -276,6 +289,9 @@ void CMainFrame::CreateCommands() {
           &QAction::triggered, this, &CMainFrame::OnSettings);
   connect(AddCommand(ID_FOCUS_ADDRESS, QString::fromUtf16(u"相册地址")), &QAction::triggered, this,
           &CMainFrame::OnFocusAddress);
+  connect(AddCommand(ID_CHECK_ALL_UPDATES, QString::fromUtf16(u"检查所有相册的更新"),
+                     u"下载相册列表中每个相册新增或缺少的图片."),
+          &QAction::triggered, this, &CMainFrame::OnCheckAllUpdates);
   // The keys users of other download programs reach for. The address box's own Enter starts
   // too; Ctrl+Enter starts from anywhere in the window.
   Command(ID_START_DOWNLOAD)
@@ -335,6 +351,8 @@ QWidget* CMainFrame::PaneOf(int id) const {
       return m_wndAlbumView;
     case ID_VIEW_OUTPUT:
       return m_wndOutput;
+    case ID_VIEW_QUEUE:
+      return m_wndQueue;
     case ID_VIEW_STATUS_BAR:
       return m_wndStatusBar;
     default:
@@ -353,7 +371,8 @@ void CMainFrame::OnTogglePane(int id) {
 }
 
 void CMainFrame::OnUpdateCommandUI() {
-  for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_ALBUM_LIST, ID_VIEW_OUTPUT, ID_VIEW_STATUS_BAR}) {
+  for (int id :
+       {ID_VIEW_TOOLBAR, ID_VIEW_ALBUM_LIST, ID_VIEW_OUTPUT, ID_VIEW_QUEUE, ID_VIEW_STATUS_BAR}) {
     const QWidget* pane = PaneOf(id);
     if (QAction* item = Command(id)) {
       item->setChecked(pane != nullptr && !pane->isHidden());
@@ -396,14 +415,16 @@ void CMainFrame::WaitForCatalogueUnless(std::function<bool()> stopAsked) {
 }
 
 void CMainFrame::OnCatalogueChanged() {
-  for (const AlbumInfo* album : m_albumManager.Refresh()) {
-    // The album downloading now is listed from its first page on, by its own download: its
-    // row is the one marked downloading, and the end of the album lists it for good.
-    if (m_strDownloadFolder.isEmpty() ||
-        QString::fromStdU16String(album->Folder) != m_strDownloadFolder) {
-      m_wndAlbumView->AddAlbum(album);
-    }
+  // A fenk-cli run may have added hundreds: they join in one insertion. The album downloading
+  // now is listed from its first page on, by its own download: its row is the one marked
+  // downloading, and the end of the album lists it for good.
+  std::vector<const AlbumInfo*> added = m_albumManager.Refresh();
+  if (!m_strDownloadFolder.isEmpty()) {
+    std::erase_if(added, [this](const AlbumInfo* album) {
+      return QString::fromStdU16String(album->Folder) == m_strDownloadFolder;
+    });
   }
+  m_wndAlbumView->AddAlbums(added);
 }
 
 void CMainFrame::OnSettings() {

@@ -17,6 +17,7 @@
 #include "app/VisualManager.h"
 #include "catalogue/AlbumManager.h"
 #include "catalogue/ProgramSettings.h"
+#include "engine/CollectionLister.h"
 #include "engine/DownloadController.h"
 #include "platform/Notification.h"
 
@@ -29,8 +30,10 @@ class QToolBar;
 
 namespace fenk {
 
-class CAddressIntake;
 class CAlbumListView;
+class CCollectionExpander;
+class CDownloadQueue;
+class CDownloadQueuePane;
 class CDownloadProgress;
 class CFenkApp;
 class CFenkDoc;
@@ -78,17 +81,28 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   void OnTogglePane(int id);
   void OnViewCustomize();
   void OnSettings();
-  // Commands 7000 and 7010: refused with the busy line while a download runs; nothing for an
-  // empty box; a known address asks whether to download it again; otherwise the download of
-  // the box's address starts and the box is disabled until the album has ended.
+  // Commands 7000 and 7010: every address in the box (one, or several pasted at once) joins the
+  // download queue, and the box is emptied for the next; a known address asks first whether to
+  // download it again. An empty box resumes a stopped queue, or asks for an address when nothing
+  // waits. Albums download one after another as the queue holds them.
   void OnStartDownload();
-  // Addresses from outside the box (the command line, a second start, a drop, a paste): each
-  // goes to the box and starts as if typed there; while a download runs they wait their turn.
+  // Addresses from outside the box (the command line, a second start, a drop, a paste): they
+  // join the queue as if typed into the box.
   void TakeAddresses(const QStringList& addresses);
-  // Those waiting for the download that runs to end.
+  // The addresses still to download: the queue's waiting albums, then addresses behind a
+  // collection being listed.
   QStringList PendingAddresses() const;
-  // Command 7011: the worker is stopped on a short-lived thread; the window never waits.
+  // Command 7011: the album in flight is stopped (the worker on a short-lived thread; the
+  // window never waits) and the queue pauses until Start.
   void OnStopDownload();
+  // "检查所有相册的更新": every album of the catalogue, in catalogue order, joins the queue to
+  // fetch what it lacks.
+  void OnCheckAllUpdates();
+  // "检查更新" of the album list: those albums join the queue to fetch what they lack.
+  void OnCheckUpdates(const std::vector<const AlbumInfo*>& albums);
+  CDownloadQueue& Queue() const { return *m_pQueue; }
+  CDownloadQueuePane& QueuePane() const { return *m_wndQueue; }
+  bool QueuePaused() const { return m_bQueuePaused; }
   // The album list's selection: shows the album's photos.
   void OnAlbumSelected(const AlbumInfo* album);
   // "重新下载未完成的图片": the album's address is downloaded again without the question; only
@@ -170,9 +184,9 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   // The window's place, size, bars and panes as the profile keeps them.
   void RestoreWorkspace();
   void SaveWorkspace();
-  // Starts the download of `address` (tidied already); asks first when the catalogue knows it
-  // and `askIfKnown`.
-  void StartAddress(const std::u16string& address, bool askIfKnown);
+  // Starts the download of `address` (tidied already); `update` marks a catalogue album
+  // checked for new photos. False when it did not start.
+  bool StartAddress(const std::u16string& address, bool update);
   // Albums another process (fenk-cli) adds to the catalogue join the list as they come.
   void WatchCatalogue();
   void OnCatalogueChanged();
@@ -201,8 +215,27 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   void ShowAlbumFolder(const std::u16string& folder);
   // Start, stop and the address box as a download running (or not) allows them.
   void EnableDownloadControls(bool downloading);
-  // Makes the intake of addresses from outside the box and lets drops and pastes reach it.
+  // Makes the download queue and its pane, takes up what the last run left waiting, and lets
+  // drops and pastes reach the queue.
   void CreateAddressIntake();
+  // The queue's side of the window (MainFrameQueue.cpp).
+  void CreateQueue();
+  // Addresses typed, pasted or handed over: tidied, asked about when known (`askIfKnown`), and
+  // queued in order; a collection is listed first, the addresses after it waiting for it.
+  void EnqueueAddresses(const QStringList& addresses, bool askIfKnown);
+  // Moves the addresses waiting for listings into the queue, listing the next collection.
+  void TakeUnlisted();
+  void OnCollectionListed(const CollectionListing& listing);
+  // Starts the next waiting album unless the queue is paused or an album downloads.
+  void RunQueue();
+  void RunQueueSoon();
+  // What the controller reports, as the queue's row of the album in flight shows it.
+  void OnQueueEvent(const DownloadEvent& event);
+  void OnQueueAlbumEnded(const AlbumResult& result);
+  // The queue file beside the catalogue follows every change, a moment later.
+  void SaveQueueSoon();
+  void SaveQueueNow();
+  void LoadQueue();
 
   CFenkApp& m_app;
   // The settings before the catalogue, which keeps a reference to them.
@@ -229,7 +262,16 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   CLockKeyIndicators* m_pIndicators = nullptr;
   CDownloadProgress* m_pProgress = nullptr;
   QFileSystemWatcher* m_pCatalogueWatcher = nullptr;
-  CAddressIntake* m_pIntake = nullptr;
+  CDownloadQueue* m_pQueue = nullptr;
+  CDownloadQueuePane* m_wndQueue = nullptr;
+  CCollectionExpander* m_pExpander = nullptr;
+  // Addresses behind a collection being listed (the collection first), in the order given.
+  QStringList m_unlisted;
+  bool m_bQueuePaused = false;   // the user stopped the queue
+  bool m_bQueueRunning = false;  // albums have followed one another since the queue last rested
+  bool m_bQueueSaveDue = false;
+  // The window is being destroyed: the album stopped now comes back as waiting.
+  bool m_bGoing = false;
   std::array<QPointer<QToolBar>, 10> m_userToolBars;
 
   std::map<int, QAction*> m_commands;

@@ -1,27 +1,14 @@
 // The main window taking addresses from outside its address box.
 #include "app/AddressDrop.h"
-#include "app/AddressIntake.h"
-#include "app/Commands.h"
-#include "app/ExplorerToolBar.h"
+#include "app/DownloadQueue.h"
 #include "app/MainFrame.h"
-#include "app/ToolBarButtons.h"
 #include "ui/AlbumListView.h"
 #include "ui/FenkView.h"
 
 namespace fenk {
 
 void CMainFrame::CreateAddressIntake() {
-  m_pIntake = new CAddressIntake(
-      [this] { return m_download.Busy(); },
-      [this](const QString& address) {
-        CToolBarEditBoxButton* box =
-            m_wndToolBar != nullptr ? m_wndToolBar->FindEditBox(ID_ADDRESS_BOX) : nullptr;
-        if (box != nullptr) {
-          box->setText(address);
-          OnStartDownload();
-        }
-      },
-      this);
+  LoadQueue();
   auto* drop = new CAddressDrop(*this, m_wndAlbumView->Tree(),
                                 [this](const QStringList& addresses) { TakeAddresses(addresses); });
   // The thumbnail view would take a drop as a move of its own items.
@@ -31,14 +18,16 @@ void CMainFrame::CreateAddressIntake() {
   drop->AlsoWatch(*m_wndAlbumView->Tree().viewport());
 }
 
-void CMainFrame::TakeAddresses(const QStringList& addresses) {
-  if (m_pIntake != nullptr) {
-    m_pIntake->Take(addresses);
-  }
-}
+void CMainFrame::TakeAddresses(const QStringList& addresses) { EnqueueAddresses(addresses, true); }
 
 QStringList CMainFrame::PendingAddresses() const {
-  return m_pIntake != nullptr ? m_pIntake->Pending() : QStringList();
+  QStringList pending;
+  for (int row = 0; m_pQueue != nullptr && row < m_pQueue->Size(); ++row) {
+    if (m_pQueue->Row(row).state == QueueState::Waiting) {
+      pending << m_pQueue->Row(row).address;
+    }
+  }
+  return pending << m_unlisted;
 }
 
 }  // namespace fenk

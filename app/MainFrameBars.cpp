@@ -10,6 +10,7 @@
 #include "app/Commands.h"
 #include "app/CustomizeButton.h"
 #include "app/DownloadProgress.h"
+#include "app/DownloadQueuePane.h"
 #include "app/ExplorerToolBar.h"
 #include "app/MainFrame.h"
 #include "app/StatusIndicators.h"
@@ -25,13 +26,14 @@ bool CMainFrame::CreateMenuBar() {
   QMenuBar* bar = menuBar();
   bar->setObjectName(ControlObjectName(kMenuBarId));
   QMenu* program = bar->addMenu(QString::fromUtf8("程序"));
-  for (int id : {ID_START_DOWNLOAD, ID_STOP_DOWNLOAD, ID_SETTINGS}) {
+  for (int id : {ID_START_DOWNLOAD, ID_STOP_DOWNLOAD, ID_CHECK_ALL_UPDATES, ID_SETTINGS}) {
     program->addAction(Command(id));
   }
   program->addSeparator();
   program->addAction(Command(ID_APP_EXIT));
   QMenu* view = bar->addMenu(QString::fromUtf8("视图"));
-  for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_ALBUM_LIST, ID_VIEW_OUTPUT, ID_VIEW_STATUS_BAR}) {
+  for (int id :
+       {ID_VIEW_TOOLBAR, ID_VIEW_ALBUM_LIST, ID_VIEW_OUTPUT, ID_VIEW_QUEUE, ID_VIEW_STATUS_BAR}) {
     view->addAction(Command(id));
   }
   QMenu* looks = bar->addMenu(QString::fromUtf8("风格"));
@@ -145,8 +147,10 @@ bool CMainFrame::CreatePanes() {
   addDockWidget(Qt::BottomDockWidgetArea, m_wndOutput);
   resizeDocks({m_wndAlbumView}, {m_wndAlbumView->sizeHint().width()}, Qt::Horizontal);
   resizeDocks({m_wndOutput}, {m_wndOutput->sizeHint().height()}, Qt::Vertical);
+  CreateQueue();
   for (QDockWidget* pane :
-       {static_cast<QDockWidget*>(m_wndAlbumView), static_cast<QDockWidget*>(m_wndOutput)}) {
+       {static_cast<QDockWidget*>(m_wndAlbumView), static_cast<QDockWidget*>(m_wndOutput),
+        static_cast<QDockWidget*>(m_wndQueue)}) {
     connect(pane, &QDockWidget::visibilityChanged, this, &CMainFrame::OnUpdateCommandUI);
   }
   return true;
@@ -154,7 +158,7 @@ bool CMainFrame::CreatePanes() {
 
 QMenu* CMainFrame::createPopupMenu() {
   auto* menu = new QMenu(this);
-  for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_ALBUM_LIST, ID_VIEW_OUTPUT}) {
+  for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_ALBUM_LIST, ID_VIEW_OUTPUT, ID_VIEW_QUEUE}) {
     menu->addAction(Command(id));
   }
   for (QToolBar* bar : UserToolBars()) {

@@ -2,14 +2,15 @@
 // reports: lines, progress, and the end of an album, which shows and lists it.
 #include <QAction>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTreeWidgetItem>
 
 #include "app/AddressInput.h"
-#include "app/AddressIntake.h"
 #include "app/Commands.h"
 #include "app/DesktopNotifier.h"
 #include "app/DownloadProgress.h"
+#include "app/DownloadQueue.h"
 #include "app/ExplorerToolBar.h"
 #include "app/MainFrame.h"
 #include "app/ToolBarButtons.h"
@@ -68,59 +69,57 @@ void CMainFrame::OnStartDownload() {
   if (box == nullptr) {
     return;
   }
-  if (m_download.Busy()) {
-    m_wndOutput->AppendLine(Q(BusyLine()));
-    return;
+  // Several addresses pasted at once: lines or blanks between them.
+  static const QRegularExpression kBlanks(QStringLiteral("\\s+"));
+  QStringList addresses;
+  for (const QString& word : box->text().split(kBlanks, Qt::SkipEmptyParts)) {
+    if (TidyAlbumAddress(word)) {
+      addresses << word;
+    }
   }
-  const std::optional<QString> tidy = TidyAlbumAddress(box->text());
-  if (!tidy) {
+  if (addresses.isEmpty()) {
+    if (m_pQueue->HasWaiting() || !m_unlisted.isEmpty()) {
+      // Start with nothing typed goes on with the queue a stop paused.
+      m_bQueuePaused = false;
+      SaveQueueSoon();
+      RunQueue();
+      return;
+    }
     // No address, so no request: said here rather than as a network error.
     m_wndOutput->AppendLine(QString::fromUtf16(kEnterAddressLine));
     box->setFocus(Qt::OtherFocusReason);
     return;
   }
-  if (*tidy != box->text()) {
-    box->setText(*tidy);  // the address that is downloaded is the one the box shows
-  }
-  StartAddress(CutToCapacity(tidy->toStdU16String(), kAddressCapacity), true);
+  // The queue lists them now; the box is ready for the next.
+  box->clear();
+  EnqueueAddresses(addresses, true);
 }
 
-void CMainFrame::StartAddress(const std::u16string& address, bool askIfKnown) {
-  const AlbumInfo* known = m_albumManager.FindByAddress(address.c_str());
-  if (known != nullptr && askIfKnown && !AskDownloadAgain(Q(address), *known)) {
-    return;
-  }
-  m_wndOutput->ClearLines();
+bool CMainFrame::StartAddress(const std::u16string& address, bool update) {
   DownloadSettings settings = DownloadSettingsOf(m_settings);
-  const DownloadController::StartResult started = m_download.Start(address, settings);
+  settings.update = update;
+  const std::u16string cut = CutToCapacity(address, kAddressCapacity);
+  const DownloadController::StartResult started = m_download.Start(cut, settings);
   WipeText(settings.proxyPassword);  // the worker has its own copy
   if (started != DownloadController::StartResult::Started) {
-    return;
+    return false;
   }
-  m_pProgress->Begin(Shown(address));
+  const AlbumInfo* known = m_albumManager.FindByAddress(cut.c_str());
+  m_pProgress->Begin(Shown(cut));
   m_strDownloadFolder.clear();
-  m_strDownloadAddress = Q(address);
-  m_wndAlbumView->ShowDownloading(known != nullptr ? Shown(known->Name) : Shown(address),
+  m_strDownloadAddress = Q(cut);
+  m_wndAlbumView->ShowDownloading(known != nullptr ? Shown(known->Name) : Shown(cut),
                                   known != nullptr ? Q(known->Folder) : QString());
   EnableDownloadControls(true);
+  return true;
 }
 
 void CMainFrame::OnResumeAlbum(const AlbumInfo* album) {
   if (album == nullptr || album->RefURLs.empty()) {
     return;
   }
-  if (m_download.Busy()) {
-    m_wndOutput->AppendLine(Q(BusyLine()));
-    return;
-  }
-  const std::u16string& address = album->RefURLs.front();
-  if (m_wndToolBar != nullptr) {
-    if (CToolBarEditBoxButton* box = m_wndToolBar->FindEditBox(ID_ADDRESS_BOX)) {
-      box->setText(Q(address));
-    }
-  }
   // Chosen from the album's own menu: the question whether to download it again is answered.
-  StartAddress(address, false);
+  EnqueueAddresses({Q(album->RefURLs.front())}, false);
 }
 
 void CMainFrame::OnRemoveAlbum(const AlbumInfo* album) {
@@ -156,6 +155,12 @@ bool CMainFrame::AskDownloadAgain(const QString& address, const AlbumInfo& known
 }
 
 void CMainFrame::OnStopDownload() {
+  if (!m_bQuitting) {
+    // The queue waits for Start; a window that closes keeps it going at its next start.
+    m_bQueuePaused = true;
+    m_bQueueRunning = false;
+    SaveQueueSoon();
+  }
   m_pProgress->Stopping();
   m_download.Stop();
 }
@@ -168,6 +173,7 @@ void CMainFrame::OnEvent(const DownloadEvent& event) {
   for (const std::u16string& line : EventTexts(event)) {
     m_wndOutput->AppendLine(Q(line));
   }
+  OnQueueEvent(event);
   std::visit(Overloaded{
                  [this](const events::AlbumFolder& e) { OnDownloadFolder(e); },
                  [this](const events::PageTurned&) { m_pProgress->NextPage(); },
@@ -238,6 +244,7 @@ void CMainFrame::NotifyAlbumEnded(const AlbumResult& result) {
 
 void CMainFrame::OnAlbumEnded(const AlbumResult& result) {
   NotifyAlbumEnded(result);
+  OnQueueAlbumEnded(result);
   m_wndAlbumView->EndDownloading();
   m_strDownloadFolder.clear();
   if (result.saveFailure) {
@@ -268,8 +275,8 @@ void CMainFrame::OnDownloadOver() {
     // The album stopped for the window to close has ended and is recorded: the close goes on,
     // and no address waiting starts.
     QTimer::singleShot(0, this, &QWidget::close);
-  } else if (m_pIntake != nullptr) {
-    m_pIntake->DownloadOver();
+  } else {
+    RunQueueSoon();
   }
 }
 
@@ -308,14 +315,7 @@ void CMainFrame::ShowAlbumFolder(const std::u16string& folder) {
 }
 
 void CMainFrame::EnableDownloadControls(bool downloading) {
-  if (m_wndToolBar != nullptr) {
-    if (CToolBarEditBoxButton* box = m_wndToolBar->FindEditBox(ID_ADDRESS_BOX)) {
-      box->setEnabled(!downloading);
-    }
-  }
-  if (QAction* start = Command(ID_START_DOWNLOAD)) {
-    start->setEnabled(!downloading);
-  }
+  // The box and Start stay open while an album downloads: what is entered joins the queue.
   if (QAction* stop = Command(ID_STOP_DOWNLOAD)) {
     stop->setEnabled(downloading);
   }

@@ -53,6 +53,7 @@ CAlbumListView::CAlbumListView(QWidget* parent)
     : QDockWidget(QString::fromUtf16(kAlbumListCaption), parent),
       m_imgRoot(FolderStarPicture()),
       m_imgAlbum(BookRibbonPicture()),
+      m_albumIcon(m_imgAlbum.isNull() ? QIcon() : QIcon(QPixmap::fromImage(m_imgAlbum))),
       m_fnOpenUrl(DesktopUrlOpener(this)),
       m_fnMessageBox(ShowInformationBox),
       m_fnRunMenu([](QMenu& menu, const QPoint& pos) { return menu.exec(pos); }) {
@@ -64,6 +65,8 @@ CAlbumListView::CAlbumListView(QWidget* parent)
   frame->layout()->addWidget(&m_wndAlbumTree);
   setWidget(frame);
   setFocusProxy(&m_wndAlbumTree);
+  // Several albums can be chosen at once, for "检查更新".
+  m_wndAlbumTree.setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_wndAlbumTree.SetContextMenuHandler([this](QContextMenuEvent* event) { OnContextMenu(event); });
   connect(&m_wndAlbumTree, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current) { OnSelchangedAlbumTree(current); });
@@ -84,18 +87,38 @@ void CAlbumListView::InsertRootItem() {
   m_hRootItem->setExpanded(true);
 }
 
-void CAlbumListView::AddAlbum(const AlbumInfo* album) {
-  if (m_hRootItem == nullptr || album == nullptr) {
-    return;
-  }
+QTreeWidgetItem* CAlbumListView::MakeAlbumItem(const AlbumInfo& album) const {
   auto* item = new QTreeWidgetItem();
-  if (!m_imgAlbum.isNull()) {
-    item->setIcon(0, QIcon(QPixmap::fromImage(m_imgAlbum)));
+  if (!m_albumIcon.isNull()) {
+    item->setIcon(0, m_albumIcon);
   }
   item->setSizeHint(0, QSize(-1, kItemHeight));
-  item->setData(0, kAlbumRole, QVariant::fromValue(reinterpret_cast<quintptr>(album)));
-  ShowAlbum(*item, *album);
-  m_hRootItem->addChild(item);
+  item->setData(0, kAlbumRole, QVariant::fromValue(reinterpret_cast<quintptr>(&album)));
+  ShowAlbum(*item, album);
+  return item;
+}
+
+void CAlbumListView::AddAlbum(const AlbumInfo* album) {
+  if (album != nullptr) {
+    AddAlbums({album});
+  }
+}
+
+void CAlbumListView::AddAlbums(const std::vector<const AlbumInfo*>& albums) {
+  if (m_hRootItem == nullptr) {
+    return;
+  }
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(albums.size()));
+  for (const AlbumInfo* album : albums) {
+    if (album != nullptr) {
+      items << MakeAlbumItem(*album);
+    }
+  }
+  if (items.isEmpty()) {
+    return;
+  }
+  m_hRootItem->addChildren(items);
   m_hRootItem->setExpanded(true);
 }
 
@@ -276,8 +299,13 @@ void CAlbumListView::OnContextMenu(QContextMenuEvent* event) {
   if (item == nullptr) {
     return;
   }
-  // Selected first, so the view already shows the album the menu is about.
-  m_wndAlbumTree.setCurrentItem(item);
+  // Selected first, so the view already shows the album the menu is about; an album of a
+  // selection of several keeps the others chosen.
+  if (!item->isSelected() || item == m_hRootItem) {
+    m_wndAlbumTree.setCurrentItem(item);
+  } else {
+    m_wndAlbumTree.setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+  }
   if (item == m_hRootItem) {
     return;
   }
@@ -291,12 +319,14 @@ void CAlbumListView::OnContextMenu(QContextMenuEvent* event) {
   QAction* info = menu.addAction(QStringLiteral("相册信息"));
   menu.addSeparator();
   QAction* resume = menu.addAction(QStringLiteral("重新下载未完成的图片"));
+  QAction* update = menu.addAction(QStringLiteral("检查更新"));
   QAction* copy = menu.addAction(QStringLiteral("复制文件夹路径"));
   menu.addSeparator();
   QAction* remove = menu.addAction(QStringLiteral("从列表中移除"));
   open->setData(ID_OPEN_ALBUM_FOLDER);
   info->setData(ID_ALBUM_INFO);
   resume->setData(ID_ALBUM_RESUME);
+  update->setData(ID_ALBUM_CHECK_UPDATE);
   copy->setData(ID_ALBUM_COPY_PATH);
   remove->setData(ID_ALBUM_REMOVE);
   QAction* chosen = m_fnRunMenu ? m_fnRunMenu(menu, event->globalPos()) : nullptr;
@@ -306,6 +336,12 @@ void CAlbumListView::OnContextMenu(QContextMenuEvent* event) {
     OnAlbumInfo();
   } else if (chosen == resume) {
     emit resumeRequested(album);
+  } else if (chosen == update) {
+    std::vector<const AlbumInfo*> albums = SelectedAlbums();
+    if (albums.empty()) {
+      albums.push_back(album);
+    }
+    emit updateRequested(albums);
   } else if (chosen == copy) {
     OnCopyAlbumPath();
   } else if (chosen == remove) {
@@ -319,6 +355,19 @@ const AlbumInfo* CAlbumListView::SelectedAlbum() const {
     return nullptr;
   }
   return AlbumOf(item);
+}
+
+std::vector<const AlbumInfo*> CAlbumListView::SelectedAlbums() const {
+  std::vector<const AlbumInfo*> albums;
+  for (int i = 0; m_hRootItem != nullptr && i < m_hRootItem->childCount(); ++i) {
+    QTreeWidgetItem* item = m_hRootItem->child(i);
+    if (item->isSelected()) {
+      if (const AlbumInfo* album = AlbumOf(item)) {
+        albums.push_back(album);
+      }
+    }
+  }
+  return albums;
 }
 
 void CAlbumListView::OnAlbumInfo() {

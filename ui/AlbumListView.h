@@ -8,11 +8,14 @@
 #pragma once
 
 #include <QDockWidget>
+#include <QIcon>
 #include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <functional>
+#include <vector>
 
+#include "catalogue/AlbumInfo.h"
 #include "ui/DesktopOpener.h"
 #include "ui/ViewTree.h"
 
@@ -22,7 +25,6 @@ class QTreeWidgetItem;
 
 namespace fenk {
 
-struct AlbumInfo;
 struct AlbumHealth;
 
 class CAlbumListView : public QDockWidget {
@@ -40,6 +42,9 @@ class CAlbumListView : public QDockWidget {
   // Adds an album item at the end of the root's children. `album` is borrowed: the catalogue
   // keeps it while the program runs. A null album is ignored.
   void AddAlbum(const AlbumInfo* album);
+  // Adds many at once: one insertion into the tree, so the list stays responsive while it grows
+  // by hundreds of albums.
+  void AddAlbums(const std::vector<const AlbumInfo*>& albums);
   // An album whose folder is missing: greyed, with the missing folder in its tool tip; it
   // cannot be picked to show.
   void AddAbsentAlbum(const AlbumInfo& album);
@@ -93,16 +98,22 @@ class CAlbumListView : public QDockWidget {
   void resumeRequested(const fenk::AlbumInfo* album);
   // "从列表中移除": the album is to leave the catalogue (its files stay).
   void removeRequested(const fenk::AlbumInfo* album);
+  // "检查更新": the selected albums are to fetch the photos they lack.
+  void updateRequested(const std::vector<const fenk::AlbumInfo*>& albums);
 
  private:
   void InsertRootItem();
   void OnSelchangedAlbumTree(QTreeWidgetItem* current);
   void OnContextMenu(QContextMenuEvent* event);
   const AlbumInfo* SelectedAlbum() const;
+  // The albums of every selected item, in list order.
+  std::vector<const AlbumInfo*> SelectedAlbums() const;
+  QTreeWidgetItem* MakeAlbumItem(const AlbumInfo& album) const;
 
   CViewTree m_wndAlbumTree;
   QImage m_imgRoot;
   QImage m_imgAlbum;
+  QIcon m_albumIcon;  // made once: every album item shares it
   QTreeWidgetItem* m_hRootItem = nullptr;
   QTreeWidgetItem* m_pDownloadingItem = nullptr;
   bool m_bOwnDownloadingItem = false;  // made for the download, not an album's

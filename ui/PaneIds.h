@@ -17,6 +17,7 @@ inline constexpr int ID_OPEN_ALBUM_FOLDER = 136;
 inline constexpr int ID_ALBUM_RESUME = 137;
 inline constexpr int ID_ALBUM_COPY_PATH = 138;
 inline constexpr int ID_ALBUM_REMOVE = 139;
+inline constexpr int ID_ALBUM_CHECK_UPDATE = 140;
 
 inline const char16_t kAlbumListCaption[] = u"Album List";
 inline const char16_t kOutputCaption[] = u"DownLoad Information";

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/Commands.h"
+#include "app/DownloadQueuePane.h"
 #include "app/ExplorerToolBar.h"
 #include "app/StatusIndicators.h"
 #include "app/ToolBarButtons.h"
@@ -73,10 +74,12 @@ TEST_F(MainFrameTest, StartUpBuildsTheMenusInOrder) {
     popups << item->text();
   }
   EXPECT_EQ(popups, QStringList({"程序", "视图", "风格", "关于"}));
-  EXPECT_EQ(Items("程序"), (std::vector<std::string>{"7010 开始下载", "7011 停止下载", "7021 设置…",
-                                                     "-", "57665 退出"}));
-  EXPECT_EQ(Items("视图"), (std::vector<std::string>{"3000 工具条", "3001 相册列表",
-                                                     "3002 下载信息", "59393 状态栏"}));
+  EXPECT_EQ(Items("程序"),
+            (std::vector<std::string>{"7010 开始下载", "7011 停止下载", "7023 检查所有相册的更新",
+                                      "7021 设置…", "-", "57665 退出"}));
+  EXPECT_EQ(Items("视图"),
+            (std::vector<std::string>{"3000 工具条", "3001 相册列表", "3002 下载信息",
+                                      "3003 下载队列", "59393 状态栏"}));
   EXPECT_EQ(Items("风格"),
             (std::vector<std::string>{"212 经典", "215 蓝色", "217 银色", "216 黑色", "218 金属"}));
   EXPECT_EQ(Items("关于"), (std::vector<std::string>{"57664 关于 Fenk..."}));
@@ -108,6 +111,9 @@ TEST_F(MainFrameTest, StartUpPlacesTheBarsAndPanes) {
   EXPECT_EQ(frame.dockWidgetArea(&frame.Output()), Qt::BottomDockWidgetArea);
   EXPECT_EQ(frame.AlbumView().windowTitle(), "Album List");
   EXPECT_EQ(frame.Output().windowTitle(), "DownLoad Information");
+  EXPECT_EQ(frame.dockWidgetArea(&frame.QueuePane()), Qt::BottomDockWidgetArea);
+  EXPECT_EQ(frame.QueuePane().windowTitle(), QString::fromUtf16(u"下载队列"));
+  EXPECT_TRUE(frame.QueuePane().features() & QDockWidget::DockWidgetMovable);
   EXPECT_EQ(frame.AlbumView().width(), 220);
   EXPECT_EQ(frame.Output().height(), 150);
   EXPECT_FALSE(frame.AlbumView().windowIcon().isNull());
@@ -157,6 +163,7 @@ TEST_F(MainFrameTest, TogglesHideAndShowWithTheirCheckMarks) {
   const std::pair<int, QWidget*> panes[] = {{ID_VIEW_TOOLBAR, &frame.ToolBar()},
                                             {ID_VIEW_ALBUM_LIST, &frame.AlbumView()},
                                             {ID_VIEW_OUTPUT, &frame.Output()},
+                                            {ID_VIEW_QUEUE, &frame.QueuePane()},
                                             {ID_VIEW_STATUS_BAR, &frame.StatusBar()}};
   for (const auto& [id, pane] : panes) {
     QAction* toggle = frame.Command(id);
@@ -184,7 +191,7 @@ TEST_F(MainFrameTest, APaneClosedByItsOwnButtonLosesItsCheckMark) {
 
 TEST_F(MainFrameTest, OtherToggleIdsDoNothing) {
   CMainFrame& frame = Start();
-  frame.OnTogglePane(3003);
+  frame.OnTogglePane(3004);
   frame.OnTogglePane(0);
   for (QWidget* pane :
        {static_cast<QWidget*>(&frame.ToolBar()), static_cast<QWidget*>(&frame.AlbumView()),
@@ -199,12 +206,14 @@ TEST_F(MainFrameTest, TheLayoutIsKeptFromOneRunToTheNext) {
   {
     CMainFrame& frame = Start();
     frame.addDockWidget(Qt::RightDockWidgetArea, &frame.AlbumView());
+    frame.addDockWidget(Qt::TopDockWidgetArea, &frame.QueuePane());
     frame.OnTogglePane(ID_VIEW_OUTPUT);
     frame.close();
   }
   Stop();
   CMainFrame& frame = Start();
   EXPECT_EQ(frame.dockWidgetArea(&frame.AlbumView()), Qt::RightDockWidgetArea);
+  EXPECT_EQ(frame.dockWidgetArea(&frame.QueuePane()), Qt::TopDockWidgetArea);
   EXPECT_FALSE(frame.Output().isVisible());
   QSettings profile{QLatin1String(kRegistryKey), QLatin1String(kAppName)};
   EXPECT_EQ(profile.allKeys(), QStringList({"Workspace/ApplicationLook", "Workspace/WindowGeometry",

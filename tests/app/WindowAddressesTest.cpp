@@ -16,7 +16,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/AddressIntake.h"
+#include "app/DownloadQueue.h"
 #include "app/InstanceLink.h"
 #include "app/WindowCommandLine.h"
 #include "tests/app/DownloadFixture.h"
@@ -56,6 +56,12 @@ class WindowAddressesTest : public DownloadFixture {
     return addresses;
   }
 
+  // The address of the album downloading, as the queue shows it; empty when none is.
+  QString InFlight() {
+    const int row = Window().Queue().InFlight();
+    return row < 0 ? QString() : Window().Queue().Row(row).address;
+  }
+
   bool WaitForAlbums(int count) {
     return WaitUntil([&] {
       return ListedAlbums().size() == count && Window().PendingAddresses().isEmpty() &&
@@ -80,11 +86,10 @@ TEST_F(WindowAddressesTest, ASecondFenkHandsItsAddressesToTheRunningWindowAndEnd
   const Ended second = RunFenk(addresses);
   EXPECT_EQ(second.status, 0) << second.output.toStdString();
   EXPECT_EQ(handed, addresses);
-  // The first went to the box and started; the second waited its turn and followed.
-  EXPECT_EQ(Box().text(), addresses[0]);
+  // The first started; the second waited its turn in the queue and followed.
+  EXPECT_EQ(InFlight(), addresses[0]);
   EXPECT_EQ(Window().PendingAddresses(), QStringList{addresses[1]});
   ASSERT_TRUE(WaitForAlbums(2));
-  EXPECT_EQ(Box().text(), addresses[1]);
   EXPECT_EQ(StoredAlbums().size(), 2u);
 
   // With no address, a second start only brings the window forward; it still ends at once.
@@ -147,7 +152,7 @@ TEST_F(WindowAddressesTest, ALinkDroppedOnTheWindowOrPastedIntoTheAlbumListIsDow
   QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&Window(), &drop);
   EXPECT_TRUE(drop.isAccepted());
-  EXPECT_EQ(Box().text(), addresses[0]);
+  EXPECT_EQ(InFlight(), addresses[0]);
   ASSERT_TRUE(WaitForAlbums(1));
 
   // Two addresses on the clipboard, on lines of their own, pasted into the album list.
@@ -155,9 +160,9 @@ TEST_F(WindowAddressesTest, ALinkDroppedOnTheWindowOrPastedIntoTheAlbumListIsDow
                                      addresses[2] + QStringLiteral("\n"));
   QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
   QApplication::sendEvent(&Window().AlbumView().Tree(), &paste);
-  EXPECT_EQ(Box().text(), addresses[1]);
+  EXPECT_EQ(InFlight(), addresses[1]);
+  EXPECT_EQ(Window().PendingAddresses(), QStringList{addresses[2]});
   ASSERT_TRUE(WaitForAlbums(3));
-  EXPECT_EQ(Box().text(), addresses[2]);
 
   // A drop that carries nothing like an address is refused.
   QMimeData image;
@@ -175,7 +180,7 @@ TEST_F(WindowAddressesTest, AKnownAddressAsksAsOneTypedAndANoLetsTheNextOneGo) {
   m_answer = QMessageBox::No;
   Window().TakeAddresses(addresses);
   EXPECT_EQ(m_questions.size(), 1);
-  EXPECT_EQ(Box().text(), addresses[1]);
+  EXPECT_EQ(InFlight(), addresses[1]);
   ASSERT_TRUE(WaitForAlbums(2));
 }
 

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 
+#include "app/DownloadQueue.h"
 #include "app/WindowNotifyTarget.h"
 #include "tests/app/DownloadFixture.h"
 
@@ -36,29 +37,44 @@ class WindowDownloadLifecycleTest : public test::DownloadFixture {
   }
 };
 
-TEST_F(WindowDownloadLifecycleTest, AStartWhileOneRunsAddsTheBusyLineAndLeavesItAlone) {
+// An address entered while an album downloads joins the queue instead of being refused, and
+// downloads once the album before it has ended; the one in flight is not queued again.
+TEST_F(WindowDownloadLifecycleTest, AnAddressEnteredWhileOneRunsJoinsTheQueue) {
   HookedFrame& frame = OpenWindow();
   m_server.SetLatency(50ms);
-  const SiteAlbum& album = m_site->AlbumOfKind(1);
-  const QString busy = Q(BusyLine());
-  bool again = false;
+  const SiteAlbum& first = m_site->AlbumOfKind(1);
+  const SiteAlbum& second = m_site->AlbumOfKind(2);
+  bool entered = false;
   frame.afterNotification = [&](const Notification& n) {
-    if (n.message == WMU_DOWNLOAD_LOG && !again) {
-      again = true;
-      // The address box is disabled; its command still reaches the window.
+    if (n.message == WMU_DOWNLOAD_LOG && !entered) {
+      entered = true;
+      EXPECT_TRUE(Box().isEnabled());
+      // The album in flight again, and a new one: only the new one joins.
+      Box().setText(Q(first.Address() + " " + second.Address()));
       frame.Command(ID_ADDRESS_BOX)->trigger();
+      EXPECT_EQ(frame.PendingAddresses(), QStringList{Q(second.Address())});
+      EXPECT_EQ(Box().text(), QString());
     }
   };
-  StartDownload(album.Address());
-  frame.OnStartDownload();
-  EXPECT_EQ(Lines(), QStringList{busy});
+  StartDownload(first.Address());
+  ASSERT_TRUE(
+      WaitUntil([&] { return StoredAlbums().size() == 2u && frame.PendingAddresses().isEmpty(); }));
   ASSERT_TRUE(WaitForIdle());
-  EXPECT_EQ(Lines().count(busy), 2);
-  EXPECT_EQ(Without(Lines(), busy), AlbumLines(album) << Completion(6));
-  EXPECT_EQ(StoredAlbums().size(), 1u);
+  EXPECT_EQ(Lines().count(Q(BusyLine())), 0);
+  EXPECT_EQ(Lines(), AlbumLines(first) << Completion(6) << AlbumLines(second) << Completion(6));
+  ASSERT_EQ(frame.Queue().Size(), 2);
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(frame.Queue().Row(row).state, QueueState::Complete) << row;
+    EXPECT_EQ(frame.Queue().Row(row).saved, 6) << row;
+    EXPECT_EQ(frame.Queue().Row(row).found, 6) << row;
+  }
+  EXPECT_EQ(frame.Queue().Row(0).name, Q(*first.title));
+  EXPECT_EQ(frame.Queue().Row(1).name, Q(*second.title));
 }
 
-TEST_F(WindowDownloadLifecycleTest, AStopAskedForStillRefusesUntilTheAlbumHasEnded) {
+// A stop pauses the queue: an album entered then still waits for the stopped one to end, and
+// starts only because Start (with its address) asked for it.
+TEST_F(WindowDownloadLifecycleTest, AnAddressEnteredWhileAStopIsUnderwayStartsAfterTheAlbumEnded) {
   HookedFrame& frame = OpenWindow();
   m_server.SetLatency(50ms);
   const SiteAlbum& album = m_site->AlbumOfKind(1);
@@ -73,13 +89,17 @@ TEST_F(WindowDownloadLifecycleTest, AStopAskedForStillRefusesUntilTheAlbumHasEnd
       }
       Box().setText(Q(m_site->AlbumOfKind(2).Address()));
       frame.OnStartDownload();
+      EXPECT_EQ(frame.PendingAddresses(), QStringList{Q(m_site->AlbumOfKind(2).Address())});
     }
   };
   StartDownload(album.Address());
+  ASSERT_TRUE(WaitUntil([&] { return StoredAlbums().size() == 2u; }));
   ASSERT_TRUE(WaitForIdle());
-  EXPECT_EQ(Lines().count(Q(BusyLine())), 1);
-  ASSERT_EQ(StoredAlbums().size(), 1u);
+  EXPECT_EQ(Lines().count(Q(BusyLine())), 0);
+  ASSERT_EQ(StoredAlbums().size(), 2u);
   EXPECT_EQ(StoredAlbums()[0].Name, Utf8ToUtf16(*album.title));
+  EXPECT_EQ(frame.Queue().Row(0).state, QueueState::Stopped);
+  EXPECT_EQ(frame.Queue().Row(1).state, QueueState::Complete);
 }
 
 // The album's end re-enables the start button while its stopping thread is still at work. A
@@ -122,7 +142,7 @@ TEST_F(WindowDownloadLifecycleTest, StopAfterSomePhotosStoresAndShowsThePartialA
     if (n.message == WMU_DOWNLOAD_LOG && !stopped) {
       stopped = true;
       frame.Command(ID_STOP_DOWNLOAD)->trigger();
-      EXPECT_FALSE(Box().isEnabled()) << "until the album has ended";
+      EXPECT_TRUE(Box().isEnabled()) << "open for the next address all along";
       const QLabel* progress = frame.findChild<QLabel*>(QStringLiteral("download-progress"));
       ASSERT_NE(progress, nullptr);
       EXPECT_EQ(progress->text(), QString::fromUtf16(u"正在停止…"));

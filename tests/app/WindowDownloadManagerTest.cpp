@@ -15,6 +15,7 @@
 #include "app/AddressInput.h"
 #include "app/DesktopNotifier.h"
 #include "app/DownloadProgress.h"
+#include "app/DownloadQueue.h"
 #include "tests/app/DownloadFixture.h"
 
 namespace fenk {
@@ -159,7 +160,10 @@ TEST_F(WindowDownloadManagerTest, ABoxWithoutAnAddressAsksForOneAndSendsNothing)
 
   const SiteAlbum& album = m_site->AlbumOfKind(1);
   ASSERT_TRUE(Download("  " + album.Address() + " \n"));
-  EXPECT_EQ(Box().text(), Q(album.Address()));
+  // The address downloaded, tidied, is the one the queue lists; the box is ready for the next.
+  ASSERT_EQ(Window().Queue().Size(), 1);
+  EXPECT_EQ(Window().Queue().Row(0).address, Q(album.Address()));
+  EXPECT_EQ(Box().text(), QString());
   EXPECT_EQ(Lines(), AlbumLines(album) << Completion(6));
 }
 

@@ -26,10 +26,11 @@ class WindowDownloadTest : public test::DownloadFixture {
   QAction& StartButton() { return *Window().Command(ID_START_DOWNLOAD); }
   QAction& StopButton() { return *Window().Command(ID_STOP_DOWNLOAD); }
 
-  // Start, stop and the box as a running download (or none) leaves them.
+  // Start, stop and the box as a running download (or none) leaves them: the box and Start stay
+  // open, as what is entered joins the queue.
   void ExpectControls(bool downloading) {
-    EXPECT_EQ(Box().isEnabled(), !downloading);
-    EXPECT_EQ(StartButton().isEnabled(), !downloading);
+    EXPECT_TRUE(Box().isEnabled());
+    EXPECT_TRUE(StartButton().isEnabled());
     EXPECT_EQ(StopButton().isEnabled(), downloading);
     EXPECT_EQ(Window().Progress().isVisible(), downloading);
   }

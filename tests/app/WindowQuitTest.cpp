@@ -6,8 +6,10 @@
 #include <chrono>
 #include <filesystem>
 
+#include "app/DownloadQueue.h"
 #include "app/QuitSignals.h"
 #include "engine/AlbumRecord.h"
+#include "engine/QueueFile.h"
 #include "tests/app/DownloadFixture.h"
 
 namespace fenk {
@@ -54,13 +56,17 @@ class WindowQuitTest : public test::DownloadFixture {
     EXPECT_GE(saved, 2);
     EXPECT_LT(saved, 6);
 
+    // The album the close stopped waits in the queue file, and the next start goes on with it
+    // by itself, fetching what it lacks.
     CloseWindow();
-    HookedFrame& again = OpenWindow();
+    const QueueFileRead kept = LoadQueueFile(Home() + "/" + kQueueFileName);
+    ASSERT_EQ(kept.queue.albums.size(), 1u);
+    EXPECT_EQ(kept.queue.albums[0].address, Utf8ToUtf16(album.Address()));
     m_server.SetLatency(0ms);
-    EXPECT_EQ(ListedAlbums(), QStringList{Q(*album.title + " (已停止)")});
-    const AlbumInfo* entry = again.AlbumManager().FindByAddress(stored[0].RefURLs.front().c_str());
-    ASSERT_NE(entry, nullptr);
-    again.OnResumeAlbum(entry);
+    HookedFrame& again = OpenWindow();
+    ASSERT_TRUE(WaitUntil([&] {
+      return again.Queue().Size() == 1 && again.Queue().Row(0).state == QueueState::Complete;
+    }));
     ASSERT_TRUE(WaitForIdle());
     EXPECT_EQ(ListedAlbums(), QStringList{Q(*album.title)});
     EXPECT_EQ(ShownPhotos(), PhotoNames(album));

@@ -144,8 +144,8 @@ TEST_F(AlbumListViewTest, ARightClickOnAnAlbumSelectsItFirstThenOffersTheMenu) {
   EXPECT_THAT(m_menus[0].texts,
               ElementsAre(QString::fromUtf16(u"打开所在目录"), QString::fromUtf16(u"相册信息"),
                           QString(), QString::fromUtf16(u"重新下载未完成的图片"),
-                          QString::fromUtf16(u"复制文件夹路径"), QString(),
-                          QString::fromUtf16(u"从列表中移除")));
+                          QString::fromUtf16(u"检查更新"), QString::fromUtf16(u"复制文件夹路径"),
+                          QString(), QString::fromUtf16(u"从列表中移除")));
   EXPECT_EQ(m_menus[0].selectedWhenShown, Album(2));
   EXPECT_EQ(m_menus[0].noticesWhenShown, 1u);
   EXPECT_THAT(m_selected, ElementsAre(&m_albums[2]));
