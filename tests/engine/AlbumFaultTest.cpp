@@ -145,7 +145,12 @@ TEST_F(AlbumFaultTest, TheStorageFolderRemovedMidAlbumEndsItWithoutHarm) {
   m_server.HandlePrefix(std::string(test::AlbumSite::kPhotoHost), "/view/photo/photo/",
                         [&, storage](const SeenRequest& request) {
                           if (++asked == 2) {
-                            fs::remove_all(storage);
+                            // The album's record may be written while the folder goes: remove
+                            // until it is gone, or the album would find its folder half there.
+                            for (int i = 0; i < 100 && fs::exists(storage); ++i) {
+                              std::error_code ignored;
+                              fs::remove_all(storage, ignored);
+                            }
                           }
                           return Reply::Bytes(
                               m_site->PhotoBytes("http://" + request.host + request.target),
