@@ -81,6 +81,11 @@ CMainFrame::~CMainFrame() {
   delete m_pView;
   delete m_wndAlbumView;
   delete m_wndOutput;
+  // What is left goes in the base class's destructor, which hides it (the queue pane says so by
+  // its visibility signal): nothing may call into this window any more by then.
+  for (QObject* child : findChildren<QObject*>()) {
+    disconnect(child, nullptr, this, nullptr);
+  }
 }
 
 bool CMainFrame::OnCreate(CFenkDoc* document) {
