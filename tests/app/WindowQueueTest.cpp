@@ -386,6 +386,29 @@ TEST_F(WindowQueueTest, CheckingForUpdatesQueuesTheChosenAlbumsToFetchOnlyWhatTh
   ASSERT_TRUE(WaitForQueue());
 }
 
+TEST_F(WindowQueueTest, AnAlbumWhoseFolderIsGoneIsSkippedByTheUpdateNotMadeAgain) {
+  HookedFrame& frame = OpenWindow();
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  frame.TakeAddresses({Q(album.Address())});
+  ASSERT_TRUE(WaitForQueue());
+  ASSERT_EQ(ListedAlbums().size(), 1);
+  const std::string folder = AlbumFolder(album);
+  fs::remove_all(folder);
+  m_server.ClearRequests();
+
+  // The update reaches the download: a plain download would make the folder again.
+  frame.Command(ID_CHECK_ALL_UPDATES)->trigger();
+  ASSERT_EQ(Queue().Size(), 2);
+  EXPECT_TRUE(Queue().Row(1).update);
+  ASSERT_TRUE(WaitForQueue());
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(m_server.Requests().empty()) << "nothing is asked of the site";
+  EXPECT_EQ(Queue().Row(1).state, QueueState::Incomplete);
+  EXPECT_TRUE(Lines().filter(QString::fromUtf16(u"相册文件夹不存在, 跳过更新: ")).size() == 1)
+      << Lines().join('\n').toStdString();
+  EXPECT_EQ(ListedAlbums().size(), 1) << "the album stays listed";
+}
+
 TEST(DownloadQueueTest, OnlyWaitingRowsMoveOrLeaveAndTheRowInFlightIsKeptAsWaiting) {
   CDownloadQueue queue;
   std::vector<QueueRow> rows(4);
