@@ -479,16 +479,16 @@ RecordRead ReadAlbumRecordFile(const std::string& folder) {
     read.result = RecordRead::Result::Damaged;
     return read;
   }
-  // Read up to one byte past the bound, so a file that grew meanwhile is still caught.
-  std::string text;
-  text.resize(static_cast<size_t>(info.st_size));
+  // One byte more than its size, so a file that grew since is seen without copying the text: a
+  // growing file is read on up to one byte past the bound.
+  std::string text(static_cast<size_t>(info.st_size) + 1, '\0');
   size_t have = 0;
   for (;;) {
     if (have == text.size()) {
       if (text.size() > kLargestAlbumRecord) {
         break;
       }
-      text.resize(std::min<size_t>(text.size() + 4096, kLargestAlbumRecord + 1));
+      text.resize(std::min<size_t>(text.size() * 2, kLargestAlbumRecord + 1));
     }
     const ssize_t got = ::read(file.Get(), text.data() + have, text.size() - have);
     if (got < 0 && errno == EINTR) {

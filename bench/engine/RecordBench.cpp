@@ -115,10 +115,12 @@ int main() {
   for (const Case& c : cases) {
     const fs::path folder = base / std::to_string(n++);
     fs::create_directories(folder);
-    {
+    // Made in a child too: the parent stays small, so every reading child starts alike.
+    InChild([&c, &folder] {
       std::ofstream out(folder / fenk::kAlbumRecordName, std::ios::binary);
       out << c.text();
-    }
+      return 0;
+    });
     Measure(c.name, folder.string(), baselineKb);
   }
   fs::remove_all(base);

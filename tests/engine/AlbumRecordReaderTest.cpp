@@ -99,6 +99,7 @@ TEST(AlbumRecordReaderTest, NumbersNoFieldCanTakeAreLeftOut) {
       {R"("size": 1.5, "status": 9223372036854775807)", 0, 9223372036854775807L},
       {R"("size": 2048.0, "status": 5e2)", 2048, 500},
       {R"("size": 1.8446744073709552e19, "status": -9.3e18)", 0, 0},
+      {R"("size": 3e19, "status": 9.3e18)", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.photo);
@@ -185,6 +186,9 @@ TEST(AlbumRecordReaderTest, FilesAreReadOnlyWhenTheyAreRegularAndWithinTheBound)
   EXPECT_EQ(ReadAlbumRecordFile(folder).result, Result::Damaged);
   fs::remove(path);
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(ReadAlbumRecordFile(folder).result, Result::Damaged);
+  fs::remove(path);
+  fs::create_directory(path);
   EXPECT_EQ(ReadAlbumRecordFile(folder).result, Result::Damaged);
 }
 
