@@ -127,6 +127,11 @@ json EventJson(const DownloadEvent& event, std::u16string_view storage) {
           [](const events::CatalogueWait&) -> json {
             return {{"type", "catalogue_wait"}};
           },
+          [storage](const events::RecordDamaged& e) -> json {
+            return {{"type", "record_damaged"},
+                    {"folder", Relative(e.folder, storage)},
+                    {"set_aside", e.setAside}};
+          },
       },
       event);
 }

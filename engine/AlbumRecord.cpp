@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <ctime>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "engine/AlbumRecordReader.h"
 #include "platform/AtomicFile.h"
 
 namespace fenk {
@@ -19,16 +18,6 @@ constexpr int kRecordVersion = 1;
 constexpr const char* kPhotoStates[] = {"pending", "saved", "failed", "skipped"};
 constexpr const char* kRunEnds[] = {"running", "complete", "stopped",
                                     "failed",  "blocked",  "incomplete"};
-
-template <typename Enum, size_t N>
-Enum FromName(const std::string& name, const char* const (&names)[N], Enum fallback) {
-  for (size_t i = 0; i < N; ++i) {
-    if (name == names[i]) {
-      return static_cast<Enum>(i);
-    }
-  }
-  return fallback;
-}
 
 template <typename Enum, size_t N>
 const char* NameOf(Enum value, const char* const (&names)[N]) {
@@ -133,60 +122,19 @@ std::string AlbumRecordJson(const AlbumRecord& record) {
 }
 
 std::optional<AlbumRecord> ParseAlbumRecord(std::string_view text) {
-  const json document = json::parse(text, nullptr, false);
-  if (document.is_discarded() || !document.is_object()) {
+  RecordRead read = ReadAlbumRecordText(text);
+  if (read.result != RecordRead::Result::Read) {
     return std::nullopt;
   }
-  try {
-    AlbumRecord record;
-    record.address = document.value("address", "");
-    record.kind = document.value("kind", "");
-    record.title = document.value("title", "");
-    if (const auto pages = document.find("pages"); pages != document.end() && pages->is_array()) {
-      for (const json& page : *pages) {
-        record.pages.push_back(page.get<std::string>());
-      }
-    }
-    if (const auto photos = document.find("photos");
-        photos != document.end() && photos->is_array()) {
-      for (const json& entry : *photos) {
-        PhotoRecord photo;
-        photo.address = entry.value("address", "");
-        photo.file = entry.value("file", "");
-        photo.state = FromName(entry.value("state", ""), kPhotoStates, PhotoRecord::State::Pending);
-        photo.reason = entry.value("reason", "");
-        photo.size = entry.value("size", uint64_t{0});
-        photo.variant = entry.value("variant", "");
-        photo.fetched = entry.value("fetched", "");
-        photo.status = entry.value("status", 0L);
-        record.photos.push_back(std::move(photo));
-      }
-    }
-    if (const auto runs = document.find("runs"); runs != document.end() && runs->is_array()) {
-      for (const json& entry : *runs) {
-        RunRecord run;
-        run.started = entry.value("started", "");
-        run.end = FromName(entry.value("end", ""), kRunEnds, RunRecord::End::Running);
-        run.saved = entry.value("saved", 0);
-        run.kept = entry.value("kept", 0);
-        run.failed = entry.value("failed", 0);
-        record.runs.push_back(std::move(run));
-      }
-    }
-    return record;
-  } catch (const json::exception&) {
-    return std::nullopt;  // a value of the wrong type: the record is not ours to trust
-  }
+  return std::move(read.record);
 }
 
 std::optional<AlbumRecord> LoadAlbumRecord(const std::string& folder) {
-  std::ifstream in(Path(folder), std::ios::binary);
-  if (!in) {
+  RecordRead read = ReadAlbumRecordFile(folder);
+  if (read.result != RecordRead::Result::Read) {
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseAlbumRecord(text.str());
+  return std::move(read.record);
 }
 
 std::string AlbumRecordPath(const std::string& folder) { return Path(folder); }

@@ -85,7 +85,8 @@ AlbumHealth HealthOf(const AlbumRecord& record);
 // The run end the record keeps for an album's end, and back.
 RunRecord::End RunEndOf(AlbumEnd end);
 
-// The record in `folder`; nullopt when there is none or it cannot be read.
+// The record in `folder`; nullopt when there is none, it cannot be read, or it is damaged
+// (engine/AlbumRecordReader tells these apart).
 std::optional<AlbumRecord> LoadAlbumRecord(const std::string& folder);
 // Where the record of the album in `folder` is kept.
 std::string AlbumRecordPath(const std::string& folder);

@@ -4,7 +4,9 @@
 #include <exception>
 #include <limits>
 
+#include "engine/AlbumRecordReader.h"
 #include "engine/Notifications.h"
+#include "engine/PageTries.h"
 #include "engine/PathSafety.h"
 #include "engine/TransferThreads.h"
 #include "http/ConnectionPool.h"
@@ -131,6 +133,7 @@ void AlbumWalk::TakeEnded() {
     if (one.photo == kNoPhoto) {
       page->fetch = std::move(one.fetch);
       page->state = Page::State::Fetched;
+      RetryPageIfDue(*page);
     } else {
       page->photos[one.photo].mark = one.mark;
       if (one.unsent) {
@@ -142,6 +145,24 @@ void AlbumWalk::TakeEnded() {
       PhotoEnded(*page, one.photo, std::move(one.outcome));
     }
   }
+}
+
+void AlbumWalk::RetryPageIfDue(Page& page) {
+  if (Stopped()) {
+    return;  // a stop ends the album with what the page gave
+  }
+  const std::optional<std::chrono::milliseconds> pause =
+      PageRetryPause(page.fetch, page.tries, m_parser.Politeness());
+  if (!pause) {
+    return;
+  }
+  PageFetch& fetch = page.fetch;
+  fetch.state = PageFetch::State::ToFetch;
+  fetch.status = 0;
+  fetch.text.clear();
+  fetch.retryAfter.reset();
+  page.state = Page::State::ToFetch;
+  page.notBefore = Clock::now() + m_parser.ActualPause(*pause);
 }
 
 void AlbumWalk::PhotoEnded(Page& page, size_t index, PhotoOutcome outcome) {
@@ -309,7 +330,15 @@ void AlbumWalk::EndLoop(CqDoubanParser::PageEntry& entry) const {
 void AlbumWalk::RecordPage(Page& page) {
   if (m_strRecordFolder.empty()) {
     m_strRecordFolder = Utf16ToUtf8(page.folder);
-    if (const std::optional<AlbumRecord> found = LoadAlbumRecord(m_strRecordFolder)) {
+    RecordRead read = ReadAlbumRecordFile(m_strRecordFolder);
+    if (read.result == RecordRead::Result::Damaged) {
+      // Kept aside for whoever wants to look; the walk writes a new record in its place and
+      // keeps the folder's photos by what their files hold.
+      const bool setAside = SetDamagedRecordAside(m_strRecordFolder);
+      page.head.push_back(MakeEventNotification(events::RecordDamaged{page.folder, setAside}));
+    }
+    if (read.result == RecordRead::Result::Read) {
+      const AlbumRecord* found = &read.record;
       m_record.runs = found->runs;
       for (const PhotoRecord& photo : found->photos) {
         if (photo.state == PhotoRecord::State::Saved) {
@@ -483,8 +512,9 @@ bool AlbumWalk::Dispatch(TransferThreads& threads) {
   // and photos take turns as in a one-at-a-time walk.
   const bool ownPageSlot = m_window.Widened();
   Page* next = FindPage(m_bEntered ? m_nEntered + 1 : 0);
-  if (next != nullptr && next->state == Page::State::ToFetch && EnterAllowed(next->serial) &&
-      PageFetchNow() && (ownPageSlot || m_nBusy < m_window.Allowed())) {
+  if (next != nullptr && next->state == Page::State::ToFetch && next->notBefore <= now &&
+      EnterAllowed(next->serial) && PageFetchNow() &&
+      (ownPageSlot || m_nBusy < m_window.Allowed())) {
     StartPageFetch(threads, *next);
     changed = true;
   }
@@ -617,6 +647,7 @@ void AlbumWalk::StartPhoto(TransferThreads& threads, Page& page, size_t index) {
 
 void AlbumWalk::StartPageFetch(TransferThreads& threads, Page& page) {
   page.state = Page::State::Fetching;
+  ++page.tries;
   ++m_nBusy;
   ++m_nPagesBusy;
   threads.Run([this, serial = page.serial,
@@ -664,6 +695,9 @@ void AlbumWalk::WaitForChange() {
     wake = std::min(wake, m_window.PausedUntil());
   }
   for (const Page& page : m_pages) {
+    if (page.state == Page::State::ToFetch && page.notBefore > now) {
+      wake = std::min(wake, page.notBefore);
+    }
     for (size_t i = 0; i < page.started; ++i) {
       const Photo& photo = page.photos[i];
       if (photo.state == Photo::State::Waiting && photo.notBefore > now) {

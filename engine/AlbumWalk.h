@@ -89,6 +89,8 @@ class AlbumWalk {
     size_t recordFirst = 0;  // where its photos stand in the album's record
     bool recorded = false;
     bool failed = false;  // holds no album: its head is said, and the album ends, when reached
+    int tries = 0;        // requests of the page so far
+    Clock::time_point notBefore{};  // asked for again no sooner (a busy or cut answer)
   };
 
   // A transfer that ended, handed from its thread to the walk.
@@ -107,6 +109,8 @@ class AlbumWalk {
   Page* FindPage(uint64_t serial);
   void AddPage(std::u16string_view address);
   void TakeEnded();
+  // A page that came busy or cut is asked for again after a pause, while it has tries left.
+  void RetryPageIfDue(Page& page);
   void PhotoEnded(Page& page, size_t index, PhotoOutcome outcome);
   void PhotoDone(Page& page, Photo& photo);
   // Each gives whether anything changed.

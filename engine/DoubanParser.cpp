@@ -233,6 +233,9 @@ void CqDoubanParser::FetchPage(PageFetch& page) const {
   // An error page (a refusing proxy, a server fault, a rate limit) holds no album; saying so
   // beats ending the album silently as if it were empty.
   if (page.status < 200 || page.status > 299) {
+    if (const std::optional<std::string> wait = HeaderValue(client.HeaderText(), "Retry-After")) {
+      page.retryAfter = ParseRetryAfter(*wait, std::time(nullptr));
+    }
     page.state = PageFetch::State::ErrorPage;
     return;
   }

@@ -190,8 +190,9 @@ class CqDoubanParser {
     AlbumKind kind = ALBUM_KIND_NONE;
     std::string host;
     bool https = false;
-    long status = 0;   // the answer's status once one came
-    std::string text;  // the page text once fetched
+    long status = 0;                                 // the answer's status once one came
+    std::string text;                                // the page text once fetched
+    std::optional<std::chrono::seconds> retryAfter;  // the wait a busy answer asked for
   };
   // Classifies the address and takes its host; nothing goes on the wire.
   PageFetch PreparePage(std::u16string_view address) const;

@@ -34,6 +34,7 @@ void CutToCapacities(DownloadEvent& event) {
           [](events::Stopped&) {},
           [](events::CookiesNote& e) { e.file = CutToCapacity(e.file, kFolderPathCapacity); },
           [](events::CatalogueWait&) {},
+          [](events::RecordDamaged& e) { e.folder = CutToCapacity(e.folder, kFolderPathCapacity); },
       },
       event);
 }

@@ -159,6 +159,14 @@ struct CookiesNote {
   int32_t unusableLines = 0;
 };
 
+// The album folder's record could not be trusted (too large, too deep, not a record): it was
+// put aside as ".fenk-album.json.damaged" (`setAside`), and the folder's photos are kept by what
+// the files hold, as in a folder that never had a record.
+struct RecordDamaged {
+  std::u16string folder;
+  bool setAside = true;
+};
+
 // Another Fenk program has held the catalogue for a while: the album waits to claim its folder.
 struct CatalogueWait {};
 
@@ -175,7 +183,7 @@ using DownloadEvent =
                  events::AlbumFolder, events::PhotoSaved, events::PhotoKept, events::PhotoFailed,
                  events::PhotoSkipped, events::RefusalPause, events::PageTurned, events::PageLoop,
                  events::FolderFailed, events::PageDone, events::AlbumEnded, events::Stopped,
-                 events::CookiesNote, events::CatalogueWait>;
+                 events::CookiesNote, events::CatalogueWait, events::RecordDamaged>;
 
 // The notification that carries `event`: its message number, and for the two ends its finish
 // word, as the window has always received them.

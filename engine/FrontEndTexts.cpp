@@ -156,6 +156,14 @@ std::u16string FailureText(FailureKind kind, long status) {
   return u"请求失败";
 }
 
+std::u16string RecordDamagedLine(const events::RecordDamaged& e) {
+  if (e.setAside) {
+    return u"相册记录已损坏, 已改名为 .fenk-album.json.damaged, 将按文件内容检查已有图片: " +
+           e.folder;
+  }
+  return u"相册记录已损坏, 将按文件内容检查已有图片: " + e.folder;
+}
+
 std::u16string FeedbackLine() {
   return u"如遇到无法下载的相册地址,请到fenk小组反馈问题. " + FeedbackGroupAddress();
 }
@@ -215,6 +223,9 @@ std::vector<EventLine> EventLines(const DownloadEvent& event) {
           },
           [](const events::CatalogueWait&) -> std::vector<EventLine> {
             return {Progress(std::u16string(kCatalogueWaitLine))};
+          },
+          [](const events::RecordDamaged& e) -> std::vector<EventLine> {
+            return {Failure(RecordDamagedLine(e))};
           },
           [](const events::AlbumEnded& e) { return AlbumEndLines(e); },
           [](const auto&) { return std::vector<EventLine>{}; },

@@ -67,6 +67,8 @@ std::u16string CatalogueSaveFailureLine(std::u16string_view file, std::u16string
 // Why a photo could not be had, as the information line says it ("HTTP 404", "写入失败").
 std::u16string FailureText(FailureKind kind, long status);
 std::u16string FeedbackLine();
+// A damaged album record put aside (or not), with the album folder.
+std::u16string RecordDamagedLine(const events::RecordDamaged& event);
 std::u16string NextPageLine(std::u16string_view shownLink);
 std::u16string RefusalPauseLine(long status, std::chrono::milliseconds pause,
                                 std::u16string_view photoAddress);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "catalogue/AlbumInfo.h"
+#include "engine/AlbumHealthReader.h"
 #include "engine/AlbumRecord.h"
 #include "platform/TextConvert.h"
 #include "platform/Trace.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int kItemHeight = 22;
 constexpr int kAlbumRole = Qt::UserRole;
+constexpr int kTicketRole = Qt::UserRole + 1;  // the background read the item waits for
 
 // Holds the tree one pixel inside its edges and draws a thin border in that gap.
 class CTreeFrame : public QWidget {
@@ -72,7 +74,15 @@ CAlbumListView::CAlbumListView(QWidget* parent)
           [this](QTreeWidgetItem* current) { OnSelchangedAlbumTree(current); });
   InsertRootItem();
   resize(sizeHint());
+  m_pHealthReader = std::make_unique<AlbumHealthReader>(
+      [this](uint64_t ticket, std::optional<AlbumHealth> health) {
+        // Runs on the reader's thread: the result is taken in on the pane's.
+        QMetaObject::invokeMethod(
+            this, [this, ticket, health] { OnHealthRead(ticket, health); }, Qt::QueuedConnection);
+      });
 }
+
+CAlbumListView::~CAlbumListView() { m_pHealthReader->Stop(); }
 
 void CAlbumListView::InsertRootItem() {
   m_hRootItem = new QTreeWidgetItem(QStringList(QString::fromUtf16(kAlbumListCaption)));
@@ -94,8 +104,37 @@ QTreeWidgetItem* CAlbumListView::MakeAlbumItem(const AlbumInfo& album) const {
   }
   item->setSizeHint(0, QSize(-1, kItemHeight));
   item->setData(0, kAlbumRole, QVariant::fromValue(reinterpret_cast<quintptr>(&album)));
-  ShowAlbum(*item, album);
+  const QString name = Shown(album.Name);
+  item->setText(0, name);
+  item->setToolTip(0, name);
   return item;
+}
+
+void CAlbumListView::ReadHealthLater(QTreeWidgetItem& item, const AlbumInfo& album) {
+  ForgetHealthRead(&item);
+  const quint64 ticket = m_nNextTicket++;
+  item.setData(0, kTicketRole, QVariant::fromValue(ticket));
+  m_waitingHealth.insert(ticket, &item);
+  m_pHealthReader->Read(ticket, Utf16ToUtf8(album.Folder));
+}
+
+void CAlbumListView::ForgetHealthRead(QTreeWidgetItem* item) {
+  const QVariant ticket = item->data(0, kTicketRole);
+  if (ticket.isValid()) {
+    m_waitingHealth.remove(ticket.value<quint64>());
+    item->setData(0, kTicketRole, QVariant());
+  }
+}
+
+void CAlbumListView::OnHealthRead(quint64 ticket, const std::optional<AlbumHealth>& health) {
+  QTreeWidgetItem* item = m_waitingHealth.take(ticket);
+  if (item == nullptr) {
+    return;  // the item has gone, or shows a fresher state
+  }
+  item->setData(0, kTicketRole, QVariant());
+  if (const AlbumInfo* album = AlbumOf(item)) {
+    ShowHealth(*item, *album, health);
+  }
 }
 
 void CAlbumListView::AddAlbum(const AlbumInfo* album) {
@@ -120,6 +159,9 @@ void CAlbumListView::AddAlbums(const std::vector<const AlbumInfo*>& albums) {
   }
   m_hRootItem->addChildren(items);
   m_hRootItem->setExpanded(true);
+  for (QTreeWidgetItem* item : items) {
+    ReadHealthLater(*item, *AlbumOf(item));
+  }
 }
 
 void CAlbumListView::AddAbsentAlbum(const AlbumInfo& album) {
@@ -141,6 +183,8 @@ void CAlbumListView::RefreshAlbum(const AlbumInfo* album) {
   for (int i = 0; m_hRootItem != nullptr && album != nullptr && i < m_hRootItem->childCount();
        ++i) {
     if (AlbumOf(m_hRootItem->child(i)) == album) {
+      // One record, just written: read now, and any older read waiting is dropped.
+      ForgetHealthRead(m_hRootItem->child(i));
       ShowAlbum(*m_hRootItem->child(i), *album);
       listed = true;
     }
@@ -151,21 +195,25 @@ void CAlbumListView::RefreshAlbum(const AlbumInfo* album) {
 }
 
 void CAlbumListView::ShowAlbum(QTreeWidgetItem& item, const AlbumInfo& album) {
-  const QString name = Shown(album.Name);
   const std::optional<AlbumRecord> record = LoadAlbumRecord(Utf16ToUtf8(album.Folder));
-  if (!record) {
+  ShowHealth(item, album, record ? std::optional<AlbumHealth>(HealthOf(*record)) : std::nullopt);
+}
+
+void CAlbumListView::ShowHealth(QTreeWidgetItem& item, const AlbumInfo& album,
+                                const std::optional<AlbumHealth>& health) {
+  const QString name = Shown(album.Name);
+  if (!health) {
     item.setText(0, name);
     item.setToolTip(0, name);
     return;
   }
-  const AlbumHealth health = HealthOf(*record);
   QString text = name;
-  const QString marker = AlbumMarker(health);
+  const QString marker = AlbumMarker(*health);
   if (!marker.isEmpty()) {
     text += QLatin1Char(' ') + marker;
   }
   item.setText(0, text);
-  item.setToolTip(0, name + QLatin1Char('\n') + AlbumToolTip(health));
+  item.setToolTip(0, name + QLatin1Char('\n') + AlbumToolTip(*health));
 }
 
 QString CAlbumListView::AlbumMarker(const AlbumHealth& health) {
@@ -221,6 +269,7 @@ QTreeWidgetItem* CAlbumListView::ShowDownloading(const QString& name, const QStr
   if (listed != nullptr && listed != m_pDownloadingItem) {
     EndDownloading();
     m_pDownloadingItem = listed;
+    ForgetHealthRead(listed);  // its mark says more for now, and its end reads the record
   } else if (listed == nullptr && !m_bOwnDownloadingItem) {
     EndDownloading();
     m_pDownloadingItem = new QTreeWidgetItem();
@@ -249,6 +298,7 @@ void CAlbumListView::EndDownloading() {
   } else {
     m_pDownloadingItem->setFont(0, m_wndAlbumTree.font());
     if (const AlbumInfo* album = AlbumOf(m_pDownloadingItem)) {
+      ForgetHealthRead(m_pDownloadingItem);
       ShowAlbum(*m_pDownloadingItem, *album);
     }
   }
@@ -264,6 +314,7 @@ void CAlbumListView::RemoveAlbum(const AlbumInfo* album) {
       if (item == m_pDownloadingItem) {
         m_pDownloadingItem = nullptr;
       }
+      ForgetHealthRead(item);
       delete item;
       return;
     }

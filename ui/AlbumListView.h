@@ -8,14 +8,18 @@
 #pragma once
 
 #include <QDockWidget>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "catalogue/AlbumInfo.h"
+#include "engine/AlbumRecord.h"
 #include "ui/DesktopOpener.h"
 #include "ui/ViewTree.h"
 
@@ -25,7 +29,7 @@ class QTreeWidgetItem;
 
 namespace fenk {
 
-struct AlbumHealth;
+class AlbumHealthReader;
 
 class CAlbumListView : public QDockWidget {
   Q_OBJECT
@@ -38,13 +42,18 @@ class CAlbumListView : public QDockWidget {
   using MenuRunner = std::function<QAction*(QMenu& menu, const QPoint& globalPos)>;
 
   explicit CAlbumListView(QWidget* parent = nullptr);
+  // Ends the reading of records first: no result may reach a pane that is going.
+  ~CAlbumListView() override;
 
   // Adds an album item at the end of the root's children. `album` is borrowed: the catalogue
   // keeps it while the program runs. A null album is ignored.
   void AddAlbum(const AlbumInfo* album);
   // Adds many at once: one insertion into the tree, so the list stays responsive while it grows
-  // by hundreds of albums.
+  // by hundreds of albums. Items show their names at once; their state (from their folders'
+  // records) fills in as the records are read in the background.
   void AddAlbums(const std::vector<const AlbumInfo*>& albums);
+  // Items whose record is still being read.
+  int HealthPending() const { return static_cast<int>(m_waitingHealth.size()); }
   // An album whose folder is missing: greyed, with the missing folder in its tool tip; it
   // cannot be picked to show.
   void AddAbsentAlbum(const AlbumInfo& album);
@@ -69,6 +78,9 @@ class CAlbumListView : public QDockWidget {
   // What an album's item says: its name, with the state its folder's record gives when it is
   // not complete ("旅行 (已停止)", "旅行 (缺 3 张)"), and a tool tip with the counts.
   static void ShowAlbum(QTreeWidgetItem& item, const AlbumInfo& album);
+  // The same from a record's health read already (nullopt: no record).
+  static void ShowHealth(QTreeWidgetItem& item, const AlbumInfo& album,
+                         const std::optional<AlbumHealth>& health);
   // The marker after an album's name, and its tool tip's state line, from how its last run
   // ended: "(已停止)", "(缺 N 张)" (every page walked, photos missing), "(未完成)" (a page or the
   // site's wall cut it short: its tool tip says the pages walked); none when complete.
@@ -109,6 +121,11 @@ class CAlbumListView : public QDockWidget {
   // The albums of every selected item, in list order.
   std::vector<const AlbumInfo*> SelectedAlbums() const;
   QTreeWidgetItem* MakeAlbumItem(const AlbumInfo& album) const;
+  // The item's state is read in the background; a result for an item shown since (or gone)
+  // is dropped.
+  void ReadHealthLater(QTreeWidgetItem& item, const AlbumInfo& album);
+  void ForgetHealthRead(QTreeWidgetItem* item);
+  void OnHealthRead(quint64 ticket, const std::optional<AlbumHealth>& health);
 
   CViewTree m_wndAlbumTree;
   QImage m_imgRoot;
@@ -120,6 +137,9 @@ class CAlbumListView : public QDockWidget {
   UrlOpener m_fnOpenUrl;
   MessageBoxFn m_fnMessageBox;
   MenuRunner m_fnRunMenu;
+  quint64 m_nNextTicket = 1;
+  QHash<quint64, QTreeWidgetItem*> m_waitingHealth;  // by the ticket of the read asked for
+  std::unique_ptr<AlbumHealthReader> m_pHealthReader;
 };
 
 }  // namespace fenk

@@ -491,6 +491,29 @@ TEST_F(CliTest, AMissingStorageFolderIsMadeWithItsParents) {
   EXPECT_EQ(m_server.RequestCount(), m_site->AlbumOfKind(1).pageAddresses.size() + 6u);
 }
 
+// A damaged record is said once, in `--json` too, and the album is downloaded whole all the same.
+TEST_F(CliTest, ADamagedRecordIsSaidAndTheAlbumStillCompletes) {
+  const SiteAlbum& album = m_site->AlbumOfKind(1);
+  ASSERT_EQ(Download(album.Address()).status, 0);
+  const std::string folder = m_storage + "/" + *album.title;
+  test::WriteFile(folder + "/.fenk-album.json", std::string(100000, '['));
+  const CliRun json = Download(album.Address(), {"--json"});
+  EXPECT_EQ(json.status, 0);
+  int said = 0;
+  for (const std::string& line : json.lines) {
+    const nlohmann::json event = nlohmann::json::parse(line);
+    if (event["type"] == "record_damaged") {
+      ++said;
+      EXPECT_EQ(event,
+                (nlohmann::json{
+                    {"type", "record_damaged"}, {"folder", *album.title}, {"set_aside", true}}));
+    }
+  }
+  EXPECT_EQ(said, 1);
+  EXPECT_EQ(test::ReadFile(folder + "/.fenk-album.json.damaged"), std::string(100000, '['));
+  EXPECT_EQ(PhotoFiles(folder).size(), album.PhotoCount() + 1);  // the damaged record beside them
+}
+
 TEST_F(CliTest, AFailedPageRequestIsAFailure) {
   const CliRun run =
       Run({"-d", m_storage, "--proxy", "127.0.0.1:1", m_site->AlbumOfKind(1).Address()});

@@ -93,6 +93,9 @@ TEST_F(AlbumDriverTest, ANextPageOfNoKindEndsTheAlbumAfterThePagesBeforeIt) {
 }
 
 TEST_F(AlbumDriverTest, AFailedPageRequestEndsTheAlbumWithItsLine) {
+  // A reset page is tried again after pauses, not waited for here.
+  m_worker.Parser().SetPauseHook(
+      [](std::chrono::milliseconds) { return std::chrono::milliseconds(1); });
   const SiteAlbum& album = m_site->AlbumOfKind(1);
   m_server.Handle("www.douban.com", "/photos/album/101/?start=4", [](const SeenRequest&) {
     Reply reply = Reply::Html("<html>" + std::string(4000, ' ') + "</html>");

@@ -20,6 +20,9 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 TEST_F(AlbumFaultTest, ErrorPagesEndTheAlbumWithALineOfTheirOwn) {
+  // Busy pages are tried again first; the pauses are not waited for here.
+  m_worker.Parser().SetPauseHook(
+      [](std::chrono::milliseconds) { return std::chrono::milliseconds(1); });
   const SiteAlbum& album = m_site->AlbumOfKind(1);
   for (int status : {500, 503, 403}) {
     m_target = std::make_shared<test::RecordingNotifyTarget>();
@@ -100,6 +103,8 @@ TEST_F(AlbumFaultTest, AGzipPageCutShortIsTriedAgainAndNeverTakenAsWhole) {
   const std::string address = m_site->AlbumOfKind(1).Address();
 
   // Cut every time: the page fails after its tries, as a cut plain page does; no photo.
+  m_worker.Parser().SetPauseHook(
+      [](std::chrono::milliseconds) { return std::chrono::milliseconds(1); });
   auto asked = std::make_shared<std::atomic<int>>(0);
   m_server.Handle("www.douban.com", "/photos/album/101/",
                   [=](const SeenRequest&) { return answer(gzip.substr(0, gzip.size() / 2)); });

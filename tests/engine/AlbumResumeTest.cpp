@@ -2,6 +2,7 @@
 // failed is, and the album's record tells each run and each photo truly.
 #include <atomic>
 
+#include "engine/AlbumRecordReader.h"
 #include "platform/AtomicFile.h"
 #include "tests/engine/AlbumWalkFixture.h"
 
@@ -224,6 +225,36 @@ TEST_F(AlbumResumeTest, AFolderWithoutARecordKeepsTheImagesItHas) {
   const auto second = Again();
   EXPECT_EQ(PhotosAsked(), std::vector<std::string>{Album().photoNames[0][0]});
   EXPECT_EQ(Ended(second).kept, 11);
+}
+
+TEST_F(AlbumResumeTest, ADamagedRecordIsPutAsideSaidAndThePhotosAreKeptByTheirContent) {
+  Download(Album().Address());
+  // Ten megabytes of opening brackets where the record was, and an older damaged one aside.
+  const std::string damaged(10 << 20, '[');
+  const std::string record = Folder() + "/" + kAlbumRecordName;
+  test::WriteFile(record, damaged);
+  test::WriteFile(Folder() + "/" + kDamagedRecordName, "older");
+  fs::remove(PhotoFile(0, 0));
+  const auto second = Again();
+
+  const std::string line =
+      "2024 相册记录已损坏, 已改名为 .fenk-album.json.damaged, "
+      "将按文件内容检查已有图片: " +
+      Folder();
+  const auto lines = Describe(second);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1);
+  // Said with the album's folder, before its first photo.
+  const auto said = std::find(lines.begin(), lines.end(), line);
+  ASSERT_NE(said, lines.end());
+  EXPECT_EQ(*(said - 1), FolderLine(*Album().title, Folder()));
+  // Nothing lost: the damaged record kept aside, every photo kept but the one missing.
+  EXPECT_TRUE(test::ReadFile(Folder() + "/" + kDamagedRecordName) == damaged);
+  EXPECT_EQ(PhotosAsked(), std::vector<std::string>{Album().photoNames[0][0]});
+  EXPECT_EQ(Ended(second), (AlbumCounts{12, 1, 11, 0}));
+  const std::optional<AlbumRecord> fresh = LoadAlbumRecord(Folder());
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(HealthOf(*fresh).state, AlbumHealth::State::Complete);
+  EXPECT_EQ(fresh->runs.size(), 1u);  // the runs before are in the damaged record only
 }
 
 TEST_F(AlbumResumeTest, FetchAllFetchesEveryPhotoAgain) {

@@ -231,6 +231,11 @@ std::optional<SiteResponse> AlbumSite::Serve(std::string_view host, std::string_
   return found->second;
 }
 
+int AlbumSite::CountPageAsk(std::string_view host, std::string_view target) const {
+  std::lock_guard lock(m_mutex);
+  return ++m_pageAsks[Key(host, target)];
+}
+
 std::optional<SiteResponse> AlbumSite::ServeAddress(std::string_view address) const {
   std::string host;
   std::string target;

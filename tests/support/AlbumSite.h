@@ -28,6 +28,11 @@ struct AlbumSiteOptions {
   // Photos are spread over this many image hosts, img1 to imgN, by photo number; 1: every
   // photo on kPhotoHost.
   int photoHosts = 1;
+  // Every page is answered `busyPages` times with `busyStatus` (an error page) before it is
+  // served, each such answer asking for a wait of `retryAfterSeconds` when that is set.
+  int busyPages = 0;
+  int busyStatus = 500;
+  std::optional<int> retryAfterSeconds;
 };
 
 // The site the front-end tests share: two pages of three small photos an album.
@@ -88,6 +93,9 @@ class AlbumSite {
   // Albums() changes.
   std::vector<std::string> Grow(const std::string& address, int photos);
 
+  // How many times the page of a host and target has been asked for, this time included.
+  int CountPageAsk(std::string_view host, std::string_view target) const;
+
   static constexpr std::string_view kPhotoHost = "img3.douban.com";
 
  private:
@@ -99,6 +107,7 @@ class AlbumSite {
   std::vector<SiteAlbum> m_albums;
   mutable std::mutex m_mutex;
   std::map<std::string, SiteResponse> m_responses;  // by "host/target"
+  mutable std::map<std::string, int> m_pageAsks;    // by "host/target"
   int m_nextPhotoId = 1001;
 };
 

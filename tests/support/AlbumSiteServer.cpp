@@ -9,6 +9,16 @@ Reply AlbumSiteReply(const AlbumSite& site, const SeenRequest& request) {
     missing.status = 404;
     return missing;
   }
+  const AlbumSiteOptions& options = site.Options();
+  if (response->isPage && options.busyPages > 0 &&
+      site.CountPageAsk(request.host, request.target) <= options.busyPages) {
+    Reply busy = Reply::Html("<html><body><h1>Busy</h1></body></html>");
+    busy.status = options.busyStatus;
+    if (options.retryAfterSeconds) {
+      busy.headers.emplace_back("Retry-After", std::to_string(*options.retryAfterSeconds));
+    }
+    return busy;
+  }
   Reply reply;
   reply.status = response->status;
   reply.contentType = response->contentType;

@@ -38,6 +38,9 @@ void Usage(std::FILE* out) {
       "  --photo-list FILE write the full-size photo addresses of the personal album\n"
       "                    to FILE, one a line\n"
       "  --gzip on|off     gzip-encoded pages (default on)\n"
+      "  --busy-pages N    answer every page N times with an error page first\n"
+      "  --busy-status S   the status of those answers (default 500)\n"
+      "  --retry-after S   those answers ask for a wait of S seconds (Retry-After)\n"
       "  --threads N       connections served at once (default 32); a kept connection\n"
       "                    holds one until it has been idle for 5 seconds\n"
       "  --wall-after N    the walled album of today's face sends pages after the\n"
@@ -114,6 +117,15 @@ int main(int argc, char** argv) {
     } else if (option == "--cookies-file") {
       cookiesFile = std::string(value);
       ok = !cookiesFile.empty();
+    } else if (option == "--busy-pages") {
+      ok = ParseInt(value, options.busyPages);
+    } else if (option == "--busy-status") {
+      ok = ParseInt(value, options.busyStatus) && options.busyStatus >= 100 &&
+           options.busyStatus <= 599;
+    } else if (option == "--retry-after") {
+      int seconds = 0;
+      ok = ParseInt(value, seconds);
+      options.retryAfterSeconds = seconds;
     } else if (option == "--gzip") {
       ok = value == "on" || value == "off";
       options.gzip = value == "on";

@@ -7,7 +7,9 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTreeWidgetItem>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "catalogue/AlbumInfo.h"
 #include "engine/AlbumRecord.h"
@@ -252,6 +254,78 @@ TEST(AlbumListHealthTest, AnAlbumShowsItsStateFromItsRecord) {
     EXPECT_EQ(item.text(0), c.text);
     EXPECT_EQ(item.toolTip(0), c.tip);
   }
+}
+
+// The list comes up before any record is read: names at once, states as the records are read
+// in the background. A result for an album removed or shown afresh meanwhile changes nothing,
+// and a damaged record is only read, never moved, by the list.
+TEST(AlbumListBackgroundTest, MarkersFillInAsTheRecordsAreRead) {
+  const auto folderWith = [](std::optional<RunRecord::End> end, const std::string& before = {}) {
+    const std::string folder = test::MakeTempDir("album");
+    if (end) {
+      AlbumRecord record;
+      PhotoRecord missing;
+      missing.file = "p1.jpg";
+      record.photos = {missing, missing};
+      RunRecord run;
+      run.end = *end;
+      record.runs.push_back(run);
+      test::WriteFile(folder + "/" + kAlbumRecordName, before + AlbumRecordJson(record));
+    }
+    return folder;
+  };
+  // The first record is read first and takes a while: 48 MB of blank before it.
+  const AlbumInfo albums[] = {
+      {u"Slow", Utf8ToUtf16(folderWith(RunRecord::End::Stopped, std::string(48 << 20, ' '))), {}},
+      {u"Gone", Utf8ToUtf16(folderWith(RunRecord::End::Stopped)), {}},
+      {u"Fresh", Utf8ToUtf16(folderWith(RunRecord::End::Stopped)), {}},
+      {u"Short", Utf8ToUtf16(folderWith(RunRecord::End::Incomplete)), {}},
+      {u"Plain", Utf8ToUtf16(folderWith(std::nullopt)), {}},
+      {u"Broken", Utf8ToUtf16(folderWith(std::nullopt)), {}},
+  };
+  const std::string broken = Utf16ToUtf8(albums[5].Folder) + "/" + kAlbumRecordName;
+  test::WriteFile(broken, std::string(1000, '['));
+
+  CAlbumListView pane;
+  std::vector<const AlbumInfo*> list;
+  for (const AlbumInfo& album : albums) {
+    list.push_back(&album);
+  }
+  pane.AddAlbums(list);
+  QTreeWidgetItem* root = pane.RootItem();
+  ASSERT_EQ(root->childCount(), 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(root->child(i)->text(0), QString::fromStdU16String(albums[i].Name));
+  }
+  EXPECT_EQ(pane.HealthPending(), 6);
+
+  // Meanwhile one album leaves the list, and another is downloaded to its end and shown afresh.
+  pane.RemoveAlbum(&albums[1]);
+  AlbumRecord whole;
+  PhotoRecord saved;
+  saved.state = PhotoRecord::State::Saved;
+  whole.photos = {saved};
+  whole.runs.push_back({"", RunRecord::End::Complete, 1, 0, 0});
+  ASSERT_TRUE(SaveAlbumRecord(Utf16ToUtf8(albums[2].Folder), whole));
+  pane.RefreshAlbum(&albums[2]);
+  EXPECT_EQ(root->child(1)->text(0), "Fresh");
+  // Its older state, read before the download ended, must not come back.
+  test::WriteFile(Utf16ToUtf8(albums[2].Folder) + "/" + kAlbumRecordName,
+                  test::ReadFile(Utf16ToUtf8(albums[0].Folder) + "/" + kAlbumRecordName));
+
+  for (int i = 0; i < 1000 && pane.HealthPending() > 0; ++i) {
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  QApplication::processEvents();
+  ASSERT_EQ(pane.HealthPending(), 0);
+  QStringList shown;
+  for (int i = 0; i < root->childCount(); ++i) {
+    shown << root->child(i)->text(0);
+  }
+  EXPECT_EQ(shown, (QStringList{"Slow (已停止)", "Fresh", QString::fromUtf16(u"Short (缺 2 张)"),
+                                "Plain", "Broken"}));
+  EXPECT_EQ(test::ReadFile(broken), std::string(1000, '['));
 }
 
 // An album whose folder is missing is listed greyed and says why; it cannot be picked.
