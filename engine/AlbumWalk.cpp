@@ -331,6 +331,8 @@ void AlbumWalk::RecordPage(Page& page) {
   if (m_strRecordFolder.empty()) {
     m_strRecordFolder = Utf16ToUtf8(page.folder);
     RecordRead read = ReadAlbumRecordFile(m_strRecordFolder);
+    // The folder's claim leaves a record without photos.
+    m_bRecordNew = read.result != RecordRead::Result::Read || read.record.photos.empty();
     if (read.result == RecordRead::Result::Damaged) {
       // Kept aside for whoever wants to look; the walk writes a new record in its place and
       // keeps the folder's photos by what their files hold.
@@ -434,6 +436,7 @@ void AlbumWalk::WriteRecord() {
     return;
   }
   m_bRecordDue = false;
+  const bool first = !m_bRecordWritten;
   m_bRecordWritten = true;
   std::string json = AlbumRecordJson(m_record);
   if (const auto& written = m_parser.RecordWriteSeam().written) {
@@ -443,6 +446,11 @@ void AlbumWalk::WriteRecord() {
   // record that cannot be written costs the next run a look at the files; the photos
   // themselves are safe.
   m_recordWriter.Write(AlbumRecordPath(m_strRecordFolder), std::move(json));
+  if (first && m_bRecordNew) {
+    // A new album's photos are in its record on the disk before the first of them is: whoever
+    // lists the folder while it fills (the window's view) finds the album's order there.
+    m_recordWriter.Flush();
+  }
 }
 
 void AlbumWalk::EndRecord(AlbumEnd end) {

@@ -183,6 +183,7 @@ class AlbumWalk {
   AlbumRecord m_record;
   bool m_bRecordDue = false;  // changed since it was last written
   bool m_bRecordWritten = false;
+  bool m_bRecordNew = false;  // the folder's record, if any, knew no photo when the walk began
   Clock::time_point m_lastRecordWrite{};
   bool m_bStopRecorded = false;  // written when the stop was noticed
   BackgroundWriter m_recordWriter;
