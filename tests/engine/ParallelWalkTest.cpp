@@ -343,6 +343,12 @@ TEST_F(ParallelWalkTest, ARefusalHoldsBackNewTransfersWithALineOfItsOwn) {
   bool saidBeforeTheRetry = false;
   std::vector<std::pair<std::string, int>> afterThePauseBegan;  // photo and try, as they came
   m_server.HandlePrefix("*", "/", [&](const SeenRequest& request) {
+    // Each handler ends under the test's lock, so the test's last lock orders every handler's
+    // look at the gate before the gate goes.
+    struct EndsLocked {
+      std::mutex& mutex;
+      ~EndsLocked() { std::lock_guard lock(mutex); }
+    } endsLocked{mutex};
     if (pauseBegan.open.wait_for(0s) == std::future_status::ready) {
       std::lock_guard lock(mutex);
       const std::string address = "http://" + request.host + request.target;
