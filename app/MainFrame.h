@@ -58,8 +58,7 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   using QuestionBox = std::function<QMessageBox::StandardButton(
       QWidget* owner, const QString& caption, const QString& text)>;
 
-  // Idle: no download; Downloading: its album is being walked; Finishing: the album has ended
-  // and the worker's stop has yet to report.
+  // Idle: no download; Downloading: an album is being walked.
   using DownloadState = DownloadController::State;
 
   // Reads the look id from the profile (default 215). The window is built by OnCreate.
@@ -70,8 +69,8 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   // view over `document` (which must outlive the window), the two panes, the catalogue and
   // its albums, the engine's notification target. False when a bar or pane cannot be made.
   bool OnCreate(CFenkDoc* document);
-  // Destruction stops the worker (waiting up to 5000 ms, see CWorkThread::Stop) and saves the
-  // catalogue a last time; notifications still queued are released unhandled.
+  // Destruction stops the download (waiting up to 5000 ms before its transfers are cut) and saves
+  // the catalogue a last time; notifications still queued are released unhandled.
 
   // The window's command of an id (menus, toolbar, looks), or null.
   QAction* Command(int id) const;
@@ -139,14 +138,13 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   CFenkView* View() const { return m_pView; }
   CLockKeyIndicators& Indicators() const { return *m_pIndicators; }
   CDownloadProgress& Progress() const { return *m_pProgress; }
-  const AlbumInfo* PendingAlbum() const { return m_download.PendingAlbum(); }
   DownloadState GetDownloadState() const { return m_download.GetState(); }
   CAlbumManager& AlbumManager() { return m_albumManager; }
   // A catalogue save that waits for another program's says so in the output pane, and ends
   // without saving once `stopAsked` says so.
   void WaitForCatalogueUnless(std::function<bool()> stopAsked);
   ProgramSettings& Settings() { return m_settings; }
-  CqDoubanThread& Worker() { return m_download.Worker(); }
+  AlbumWorker& Worker() { return m_download.Worker(); }
   const CVisualManager& VisualManager() const { return m_visualManager; }
   NotifyTargetPtr NotifyTarget() const;
 
@@ -248,6 +246,7 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   QString m_strDownloadFolder;
   // The address of the download running, as the close question names it before the title.
   QString m_strDownloadAddress;
+  QString m_strDownloadTitle;  // the album's name once its first page has begun
   // The window closes once the download it stopped has ended.
   bool m_bQuitting = false;
   // The next close asks nothing (a quit signal).

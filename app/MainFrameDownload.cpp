@@ -108,6 +108,7 @@ bool CMainFrame::StartAddress(const std::u16string& address, bool update) {
   m_pProgress->Begin(Shown(cut));
   m_strDownloadFolder.clear();
   m_strDownloadAddress = Q(cut);
+  m_strDownloadTitle.clear();
   m_wndAlbumView->ShowDownloading(known != nullptr ? Shown(known->Name) : Shown(cut),
                                   known != nullptr ? Q(known->Folder) : QString());
   EnableDownloadControls(true);
@@ -188,6 +189,7 @@ void CMainFrame::OnEvent(const DownloadEvent& event) {
 
 void CMainFrame::OnDownloadFolder(const events::AlbumFolder& folder) {
   m_pProgress->SetTitle(Shown(folder.title));
+  m_strDownloadTitle = Shown(folder.title);
   m_pProgress->PageBegins(folder.pagePhotos);
   const QString path = Q(folder.folder);
   QTreeWidgetItem* item = m_wndAlbumView->ShowDownloading(Shown(folder.title), path);
@@ -212,9 +214,8 @@ void CMainFrame::OnPhotoArrived(const std::u16string& file, uint64_t bytes) {
 }
 
 bool CMainFrame::AskStopAndQuit() {
-  const AlbumInfo* album = PendingAlbum();
   const QString name =
-      album != nullptr && !album->Name.empty() ? Shown(album->Name) : Shown(m_strDownloadAddress);
+      !m_strDownloadTitle.isEmpty() ? m_strDownloadTitle : Shown(m_strDownloadAddress);
   const QString text = QString::fromUtf16(u"正在下载相册 %1. 停止下载并退出?").arg(name);
   const QString caption = QLatin1String(kAppName);
   const QMessageBox::StandardButton answer =

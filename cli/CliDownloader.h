@@ -38,7 +38,7 @@ class CliDownloader : private DownloadObserver {
   bool Stopping() const;
 
   // The worker, for tests that shorten its time-outs.
-  CqDoubanThread& Worker() { return m_controller.Worker(); }
+  AlbumWorker& Worker() { return m_controller.Worker(); }
 
  private:
   // Whether the album is complete: every page walked, every photo in its folder.

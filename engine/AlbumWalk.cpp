@@ -24,22 +24,19 @@ constexpr uint64_t kPagesAhead = 3;
 
 }  // namespace
 
-AlbumWalk::AlbumWalk(CqDoubanParser& parser, std::function<bool()> stopAsked,
-                     std::function<void(int)> pageCounted)
+AlbumWalk::AlbumWalk(CqDoubanParser& parser, std::function<bool()> stopAsked)
     : m_parser(parser),
       m_fnStopAsked(std::move(stopAsked)),
-      m_fnPageCounted(std::move(pageCounted)),
       m_nLimit(parser.ParallelDownloads()),
       m_sequence([&parser](Notification notification) { parser.Post(std::move(notification)); }),
       m_window(m_nLimit, parser.Politeness(),
                [&parser](std::chrono::milliseconds asked) { return parser.ActualPause(asked); }) {}
 
-AlbumEnd AlbumWalk::Run(std::u16string_view address) {
-  m_parser.CancelEvent().ResetEvent();
+events::AlbumEnded AlbumWalk::Run(std::u16string_view address) {
   if (std::optional<events::FolderFailed> missing = m_parser.MissingUpdateFolder()) {
     // An update of an album whose folder is gone: skipped before anything is asked of the site.
     m_sequence.Append(MakeEventNotification(std::move(*missing)));
-    return AlbumEnd::Failed;
+    return EndOf(AlbumEnd::Failed, address);
   }
   AddPage(address);
   // One set of connections for the whole album, pages and photos alike; a host (or the proxy)
@@ -79,11 +76,9 @@ AlbumEnd AlbumWalk::Run(std::u16string_view address) {
                               : m_bStopped ? AlbumEnd::Stopped
                                            : AlbumEnd::Complete;
       // Decided here once: the record, the end event and so every front end take this end.
-      const AlbumEnd end =
-          SettledEnd(walked, AlbumCounts{m_nFound, m_parser.SavedPhotoCount(),
-                                         m_parser.KeptPhotoCount(), m_parser.FailedPhotoCount()});
+      const AlbumEnd end = SettledEnd(walked, m_counts);
       EndRecord(end);
-      return end;
+      return EndOf(end, address);
     }
     WaitForChange();
   }
@@ -197,6 +192,7 @@ void AlbumWalk::PhotoDone(Page& page, Photo& photo) {
   photo.state = Photo::State::Done;
   ++page.done;
   RecordPhoto(page, photo);
+  CountPhoto(photo.last);
   std::vector<Notification> lines;
   lines.push_back(m_parser.PhotoEvent(photo.address, photo.last));
   m_sequence.Fill(photo.place, std::move(lines));
@@ -245,11 +241,7 @@ bool AlbumWalk::Advance() {
       // Photos queued ahead that a stop kept from going out count as never started, as in a
       // walk that starts each only when a transfer is free.
       if (page.photos.size() > page.unsent) {
-        const auto counted = static_cast<int32_t>(page.photos.size() - page.unsent);
-        m_nFound += counted;
-        if (m_fnPageCounted) {
-          m_fnPageCounted(counted);
-        }
+        m_counts.found += static_cast<int32_t>(page.photos.size() - page.unsent);
       }
       changed = true;
     }
@@ -303,6 +295,7 @@ bool AlbumWalk::ScanNext(bool stopped) {
       m_sequence.Append(std::move(next->head));
       m_bFailed = true;
       m_bBlocked = next->fetch.state == CqDoubanParser::PageFetch::State::Blocked;
+      m_bNoAlbum = next->fetch.state == CqDoubanParser::PageFetch::State::NoAlbum;
     }
     next->state = Page::State::Done;
     return true;
@@ -459,9 +452,9 @@ void AlbumWalk::EndRecord(AlbumEnd end) {
   }
   RunRecord& run = m_record.runs.back();
   run.end = RunEndOf(end);
-  run.saved = m_parser.SavedPhotoCount();
-  run.kept = m_parser.KeptPhotoCount();
-  run.failed = m_parser.FailedPhotoCount();
+  run.saved = m_counts.saved;
+  run.kept = m_counts.kept;
+  run.failed = m_counts.failed;
   WriteRecord();
   // The walk ends with its record on the disk.
   m_recordWriter.Flush();
@@ -481,8 +474,37 @@ std::optional<AlbumWalk::PhotoOutcome> AlbumWalk::Kept(const Page& page, const P
 void AlbumWalk::Begin(Page& page) {
   if (!page.begun) {
     page.begun = true;
+    m_pagesBegun.push_back(page.fetch.address);
     m_sequence.Append(std::move(page.head));
   }
+}
+
+void AlbumWalk::CountPhoto(const PhotoOutcome& outcome) {
+  // The same reading as the photo's line: failed, kept, saved, or skipped (not counted).
+  if (outcome.failure) {
+    ++m_counts.failed;
+  } else if (outcome.kept) {
+    ++m_counts.kept;
+  } else if (!outcome.file.empty()) {
+    ++m_counts.saved;
+  }
+}
+
+events::AlbumEnded AlbumWalk::EndOf(AlbumEnd end, std::u16string_view address) const {
+  events::AlbumEnded ended;
+  ended.counts = m_counts;
+  ended.end = end;
+  ended.address = address;
+  ended.invalidAddress = m_bNoAlbum;
+  // The album as its record names it, once a page of it has begun: a walk stopped before that
+  // made no album a user has seen.
+  if (!m_pagesBegun.empty() && !m_strRecordFolder.empty()) {
+    ended.title = Utf8ToUtf16(m_record.title);
+    ended.folder = Utf8ToUtf16(m_strRecordFolder);
+    ended.pages = m_pagesBegun;
+    ended.recordHasPhotos = !m_record.photos.empty();
+  }
+  return ended;
 }
 
 void AlbumWalk::FinishStarting(Page& page, bool stopped) {

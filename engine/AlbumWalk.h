@@ -47,14 +47,14 @@ class TransferThreads;
 
 class AlbumWalk {
  public:
-  AlbumWalk(CqDoubanParser& parser, std::function<bool()> stopAsked,
-            std::function<void(int)> pageCounted);
+  AlbumWalk(CqDoubanParser& parser, std::function<bool()> stopAsked);
   AlbumWalk(const AlbumWalk&) = delete;
   AlbumWalk& operator=(const AlbumWalk&) = delete;
 
   // Walks from `address` to the album's end or a stop; returns when every transfer has ended
-  // and every notification has gone out, with how the walk ended.
-  AlbumEnd Run(std::u16string_view address);
+  // and every notification has gone out, with how the walk ended: its counts, its end, and the
+  // album's name, folder and pages as its record has them. The caller posts it.
+  events::AlbumEnded Run(std::u16string_view address);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -149,6 +149,9 @@ class AlbumWalk {
   void SaveRecordIfDue();
   void WriteRecord();
   void EndRecord(AlbumEnd end);
+  // Counts a photo that is done by what became of it.
+  void CountPhoto(const PhotoOutcome& outcome);
+  events::AlbumEnded EndOf(AlbumEnd end, std::u16string_view address) const;
   void Report(Ended ended);
   bool Finished() const;
   void WaitForChange();
@@ -158,7 +161,6 @@ class AlbumWalk {
   int m_nHolds = 0;  // holds of answers taken in, released once the walk has dispatched
   CqDoubanParser& m_parser;
   const std::function<bool()> m_fnStopAsked;
-  const std::function<void(int)> m_fnPageCounted;
   const int m_nLimit;
   NotificationSequence m_sequence;
 
@@ -171,12 +173,16 @@ class AlbumWalk {
   bool m_bScanStarted = true;  // every photo of that page has been started
   bool m_bEnded = false;       // no further page will be entered
   bool m_bStopped = false;
-  int32_t m_nFound = 0;  // photo entries of the pages done, as the end event counts them
-  int m_nBusy = 0;       // transfers in flight
+  // The album's counts, kept here alone: photo entries of the pages done, and what became of
+  // each photo that is done.
+  AlbumCounts m_counts;
+  std::vector<std::u16string> m_pagesBegun;  // in order
+  int m_nBusy = 0;                           // transfers in flight
   int m_nPagesBusy = 0;  // of them, page requests (one at most: each page names the next)
   TransferWindow m_window;
   bool m_bFailed = false;   // a page, or its folder, could not be had
   bool m_bBlocked = false;  // that page was the site's security check or login page
+  bool m_bNoAlbum = false;  // that page's address is of no album kind
 
   std::set<std::u16string> m_walked;  // the pages entered
   std::string m_strRecordFolder;      // empty until a page has made the album folder

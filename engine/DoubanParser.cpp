@@ -133,11 +133,10 @@ void CqDoubanParser::LoadCookies() {
   m_cookies = std::move(jar);
 }
 
-AlbumEnd CqDoubanParser::WalkAlbum(std::u16string_view address,
-                                   const std::function<bool()>& stopAsked,
-                                   const std::function<void(int)>& pageCounted) {
+events::AlbumEnded CqDoubanParser::WalkAlbum(std::u16string_view address,
+                                             const std::function<bool()>& stopAsked) {
   LoadCookies();
-  AlbumWalk walk(*this, stopAsked, pageCounted);
+  AlbumWalk walk(*this, stopAsked);
   return walk.Run(address);
 }
 
@@ -346,9 +345,6 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
 }
 
 void CqDoubanParser::BeginAlbum() {
-  m_lSavedPhotos.store(0);
-  m_lKeptPhotos.store(0);
-  m_lFailedPhotos.store(0);
   m_albumNames.clear();
   m_tidiedFolders.clear();
 }
@@ -603,16 +599,13 @@ Notification CqDoubanParser::PhotoEvent(const std::string& address, const PhotoO
   // The address the photo came from, or was last asked for: the size fetched, not the listed one.
   std::u16string shown = AnsiToWide(outcome.fetched.empty() ? address : outcome.fetched);
   if (outcome.failure) {
-    m_lFailedPhotos.fetch_add(1);
     return MakeEventNotification(
         events::PhotoFailed{std::move(shown), *outcome.failure, outcome.status});
   }
   if (outcome.kept) {
-    m_lKeptPhotos.fetch_add(1);
     return MakeEventNotification(events::PhotoKept{std::move(shown), outcome.file, outcome.bytes});
   }
   if (!outcome.file.empty()) {
-    m_lSavedPhotos.fetch_add(1);
     return MakeEventNotification(events::PhotoSaved{std::move(shown), outcome.file, outcome.bytes});
   }
   return MakeEventNotification(events::PhotoSkipped{std::move(shown)});

@@ -68,9 +68,8 @@ class CqDoubanParser {
   // kept for the album, the next page fetched while photos arrive. Every notification comes in
   // the order of a one-at-a-time walk. The walk ends after a page that failed, the last page, or
   // a stop (the cancel event, the abort flag or `stopAsked`): a stop starts nothing new and lets
-  // the transfers in flight end. `pageCounted` gets the photo entries of every page done.
-  AlbumEnd WalkAlbum(std::u16string_view address, const std::function<bool()>& stopAsked,
-                     const std::function<void(int)>& pageCounted);
+  // the transfers in flight end. Gives the album's end, which the caller posts.
+  events::AlbumEnded WalkAlbum(std::u16string_view address, const std::function<bool()>& stopAsked);
 
   // The host of a narrow address: after the first "http://" or "https://" (or from the
   // start), up to the next "/". Fails without that "/" or when the host has `capacity` bytes
@@ -84,7 +83,8 @@ class CqDoubanParser {
   // The Referer of every photo request: the site's home page.
   static std::u16string PhotoReferer();
 
-  // Set by the worker's stop: no transfer starts after it; those in flight end.
+  // Set by a stop of the album walked: no transfer starts after it; those in flight end. The
+  // worker clears it before each album.
   Event& CancelEvent() { return m_hCancelEvent; }
 
   // Ends transfers in flight at once. Only for an owner that cannot wait any longer (the window
@@ -93,12 +93,8 @@ class CqDoubanParser {
   void ClearAbort() { m_bAbort.store(false); }
   const std::atomic<bool>& AbortFlag() const { return m_bAbort; }
 
-  // Photos of the current album written, already there and not written; the walk reports them
-  // at its end.
+  // Forgets what the album walked before decided (its names, the folders tidied).
   void BeginAlbum();
-  int32_t SavedPhotoCount() const { return m_lSavedPhotos.load(); }
-  int32_t KeptPhotoCount() const { return m_lKeptPhotos.load(); }
-  int32_t FailedPhotoCount() const { return m_lFailedPhotos.load(); }
 
   // Photos on the image hosts are asked for in their original size first (then the large one
   // when the original is refused). Set before a download.
@@ -238,8 +234,8 @@ class CqDoubanParser {
                                         std::optional<uint64_t> recordedSize) const;
   // The file a photo of `address` is written to in `folder`: the folder and PhotoFileName.
   static std::u16string PhotoPath(const std::u16string& folder, const std::string& address);
-  // What became of a photo, told once it is done: saved, kept, failed or skipped (counted).
-  Notification PhotoEvent(const std::string& address, const PhotoOutcome& outcome);
+  // What became of a photo, told once it is done: saved, kept, failed or skipped.
+  static Notification PhotoEvent(const std::string& address, const PhotoOutcome& outcome);
 
  private:
   // Makes the album's folder and says it, with the count of the photos of the page entered.
@@ -263,9 +259,6 @@ class CqDoubanParser {
   std::u16string m_strStorageFolder;
   Event m_hCancelEvent{Event::Reset::Manual, false};
   std::atomic<bool> m_bAbort{false};
-  std::atomic<int32_t> m_lSavedPhotos{0};
-  std::atomic<int32_t> m_lKeptPhotos{0};
-  std::atomic<int32_t> m_lFailedPhotos{0};
   std::u16string m_strProxy;
   std::u16string m_strProxyUser;
   std::u16string m_strProxyPassword;

@@ -1,16 +1,16 @@
-// One download at a time, for either front end: the controller gives the worker its settings,
-// starts and stops it, reads its reports, keeps the record of the album being downloaded and
-// stores the album in the catalogue when its walk ends. A front end hands it addresses and
-// renders what it reports.
+// The downloads of either front end: the controller keeps the album jobs (the one the worker
+// walks and those waiting behind it), gives each its settings, stops them, reads the worker's
+// reports and stores each album in the catalogue when its job ends. A front end hands it
+// addresses and renders what it reports.
 //
 // Threads: the engine posts to the target the front end supplies, which carries each
 // notification to the front end's own thread; there the front end hands it back to Handle. Every
-// call and every report happens on that one thread, except the stops, which run on short-lived
-// threads of the controller's so that the front end never waits for a download.
+// call and every report happens on that one thread, and none of them waits for a download (a
+// stop only marks the job, which the worker ends on its own thread) but Shutdown.
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,49 +18,22 @@
 
 #include "catalogue/AlbumInfo.h"
 #include "catalogue/AlbumManager.h"
-#include "catalogue/ProgramSettings.h"
-#include "engine/DoubanThread.h"
+#include "engine/AlbumWorker.h"
 #include "engine/DownloadEvent.h"
-#include "engine/DownloadRun.h"
-#include "engine/StoppingThreads.h"
-#include "platform/SecretMemory.h"
+#include "engine/DownloadSettings.h"
 
 namespace fenk {
 
-// What one download is given: where albums go, how many transfers at once, and the proxy.
-struct DownloadSettings {
-  std::u16string storageFolder;
-  int parallelDownloads = kDefaultParallelDownloads;
-  bool useProxy = false;  // false: a direct connection
-  std::u16string proxyServer;
-  std::u16string proxyUser;
-  std::u16string proxyPassword;
-  bool fetchAll = false;      // fetch every photo again, also those the album folder has
-  bool rawPhotos = false;     // the image hosts' original size first, the large one otherwise
-  std::u16string cookieFile;  // a cookies file (Netscape format) read, never written; empty: none
-  std::u16string userAgent;   // empty: the default one
-  bool update = false;  // an album of the catalogue checked for new photos: its folder must exist
-
-  DownloadSettings() = default;
-  DownloadSettings(const DownloadSettings&) = default;
-  DownloadSettings& operator=(const DownloadSettings&) = default;
-  // The password goes with the settings that carried it.
-  ~DownloadSettings() { WipeText(proxyPassword); }
-};
-
-// The stored settings as a download takes them.
-DownloadSettings DownloadSettingsOf(const ProgramSettings& settings);
-
-// What an album came to, told when its walk has ended.
+// What an album came to, told when its job has ended.
 struct AlbumResult {
+  uint64_t job = 0;        // the job it ended
   std::u16string address;  // as the worker took it
   std::u16string title;    // the title that named the folder; empty without a folder
   std::u16string folder;
-  std::vector<std::u16string> pages;  // every page done, in order
+  std::vector<std::u16string> pages;  // every page begun, in order
   AlbumCounts counts;
   AlbumEnd end = AlbumEnd::Complete;
-  bool invalidAddress = false;
-  bool pageFailed = false;
+  bool invalidAddress = false;  // the address is of no album kind
   // The album is in the catalogue, and the catalogue file was saved with it.
   bool recorded = false;
   const AlbumInfo* added = nullptr;  // the catalogue's new entry, null when none was added
@@ -77,74 +50,79 @@ class DownloadObserver {
  public:
   virtual ~DownloadObserver();
 
-  // Every event of a download in order. A stop report that belongs to a download already over
-  // is left out; one that comes before the album's walk ended is told as a stop with no photos.
+  // Every event of a download in order. Each job ends with its AlbumEnded (also one stopped
+  // before its walk began: stopped, no photos); after the last job, Stopped says the download
+  // is over.
   virtual void OnEvent(const DownloadEvent& event) = 0;
-  // The album's walk has ended and the album is in the catalogue when it had photos. Follows
-  // the event that ended it.
+  // The album's job has ended and the album is in the catalogue when its record has photos.
+  // Follows the event that ended it.
   virtual void OnAlbumEnded(const AlbumResult& result) = 0;
-  // The worker has stopped after the album: the download is over.
+  // The last job has ended and no other waits: the download is over.
   virtual void OnDownloadOver() {}
 };
 
 class DownloadController {
  public:
-  // Idle: no download; Downloading: its album is being walked; Finishing: the album has ended
-  // and the worker's stop has yet to report.
-  enum class State { Idle, Downloading, Finishing };
+  // Idle: no job; Downloading: a job is being walked, and others may wait behind it.
+  enum class State { Idle, Downloading };
   // NoAddress: the text held no address (nothing but blanks or a scheme).
   enum class StartResult { Started, Busy, NoThread, NoAddress };
+
+  // An album job as the controller keeps it.
+  struct Job {
+    uint64_t id = 0;
+    std::u16string address;  // tidied, as the worker takes it
+  };
 
   // The engine's notifications go to `ownerThread`; `catalogue` and `observer` must outlive
   // the controller.
   DownloadController(CAlbumManager& catalogue, NotifyTargetPtr ownerThread,
                      DownloadObserver& observer);
-  // Stops the worker, waiting for it as long as it takes.
+  // Shuts down, waiting for the jobs as long as it takes.
   ~DownloadController();
   DownloadController(const DownloadController&) = delete;
   DownloadController& operator=(const DownloadController&) = delete;
 
-  // A start now would be refused: the worker runs, or the album of a download whose stop was
-  // asked for has not yet ended.
-  bool Busy();
-  // Downloads `address`, as a user typed or pasted it: tidied (TidyAlbumAddress) and cut to 1023
-  // units; `address` of the result is the address downloaded. With `settings`. A storage folder
-  // that does not exist leaves the one of the download before, unless it is the catalogue's default
-  // storage folder of an installed program: that one is made. Photos the album's folder has whole
-  // already are not fetched again unless `settings` asks for every photo; an album whose title
-  // another catalogue album has for its name is named "title (ID)".
+  // A start now would be refused: a job has not yet reported its end.
+  bool Busy() const { return !m_jobs.empty(); }
+  // Downloads `address` as Enqueue does, unless Busy.
   StartResult Start(std::u16string_view address, const DownloadSettings& settings);
-  // Asks the worker to stop on a thread of its own: the photos in flight end, nothing new
-  // starts, the album is recorded as far as it came. Nothing when no download runs.
+  // A job for `address`, as a user typed or pasted it: tidied (TidyAlbumAddress) and cut to 1023
+  // units. It waits behind the jobs there are, then downloads with `settings`. A storage folder
+  // that does not exist leaves the one of the download before, unless it is the catalogue's
+  // default storage folder of an installed program: that one is made. Photos the album's folder
+  // has whole already are not fetched again unless `settings` asks for every photo; an album
+  // whose title another catalogue album has for its name is named "title (ID)".
+  StartResult Enqueue(std::u16string_view address, const DownloadSettings& settings);
+  // The job being walked (or about to be); null when there is none.
+  const Job* CurrentJob() const { return m_jobs.empty() ? nullptr : &m_jobs.front(); }
+  // The jobs waiting behind it, in order.
+  std::vector<Job> WaitingJobs() const;
+  // Stops the download: the job being walked ends after its photos in flight, nothing new
+  // starts, the album is recorded as far as it came; the jobs waiting end stopped, without a
+  // walk. Never waits. Nothing when no job runs.
   void Stop();
   // Cuts the transfers in flight short (for a user who will not wait for them). Any thread.
   void Abort();
   // One notification of the engine, on the front end's thread.
   void Handle(const Notification& notification);
-  // The front end goes away: stops the worker, waiting up to `timeoutMs` before cutting the
-  // transfers in flight short, and joins every stopping thread.
+  // The front end goes away: stops every job, waits up to `timeoutMs` for the worker, then cuts
+  // the transfers in flight short and joins its thread. Reports still on their way are the
+  // front end's to drop.
   void Shutdown(uint32_t timeoutMs);
 
-  State GetState() const;
-  // The record of the album being downloaded; null when none is.
-  const AlbumInfo* PendingAlbum() const { return m_pPendingAlbum.get(); }
-  CqDoubanThread& Worker() { return m_worker; }
+  State GetState() const { return m_jobs.empty() ? State::Idle : State::Downloading; }
+  AlbumWorker& Worker() { return m_worker; }
 
  private:
-  void Configure(const DownloadSettings& settings);
-  void Note(const DownloadEvent& event);
-  void Finish(uint32_t finishWord, const DownloadEvent& event);
-  void EndAlbum(const AlbumCounts& counts, AlbumEnd end);
-  void StopOnOwnThread();
+  void EndJob(const DownloadEvent& event, const events::AlbumEnded& ended);
+  // The album's result; the album is stored in the catalogue when its record has photos.
+  AlbumResult Record(const events::AlbumEnded& ended);
 
   CAlbumManager& m_catalogue;
   DownloadObserver& m_observer;
-  CqDoubanThread m_worker;
-  CDownloadRun m_run;
-  std::unique_ptr<AlbumInfo> m_pPendingAlbum;
-  AlbumResult m_result;  // of the download in progress, filled as its events come
-  // Declared last: its threads use the worker, so they are joined before it goes.
-  CStoppingThreads m_stoppingThreads;
+  std::deque<Job> m_jobs;  // the one walked first, then those waiting, as the worker has them
+  AlbumWorker m_worker;    // last: its thread ends before the books it reports to go
 };
 
 }  // namespace fenk

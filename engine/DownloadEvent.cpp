@@ -30,7 +30,11 @@ void CutToCapacities(DownloadEvent& event) {
           [](events::RefusalPause& e) { e.address = CutToCapacity(e.address, kLogLineCapacity); },
           [](events::PageTurned& e) { e.address = CutToCapacity(e.address, kPageAddressCapacity); },
           [](events::PageDone& e) { e.address = CutToCapacity(e.address, kPageAddressCapacity); },
-          [](events::AlbumEnded& e) { e.address = CutToCapacity(e.address, kPageAddressCapacity); },
+          [](events::AlbumEnded& e) {
+            e.address = CutToCapacity(e.address, kPageAddressCapacity);
+            e.title = CutToCapacity(e.title, kTitleCapacity);
+            e.folder = CutToCapacity(e.folder, kFolderPathCapacity);
+          },
           [](events::Stopped&) {},
           [](events::CookiesNote& e) { e.file = CutToCapacity(e.file, kFolderPathCapacity); },
           [](events::CatalogueWait&) {},
@@ -96,7 +100,7 @@ Notification MakeEventNotification(DownloadEvent event) {
   if (const auto* ended = std::get_if<events::AlbumEnded>(&event)) {
     notification.wParam = AlbumFinishWord(ended->counts.found);
   } else if (const auto* stopped = std::get_if<events::Stopped>(&event)) {
-    notification.wParam = StopFinishWord(stopped->counts.found);
+    notification.wParam = AlbumFinishWord(stopped->counts.found);
   }
   notification.payload = std::move(event);
   return notification;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/Notification.h"
 
@@ -144,11 +145,19 @@ struct PageDone {
   std::u16string address;
 };
 
-// The album's walk is over (its last page, a failed page or a stop).
+// The album's walk is over (its last page, a failed page or a stop), or its job was stopped
+// before the walk began (no photos, no folder). Every job of the worker ends with exactly one of
+// these. What the catalogue needs to list the album comes with it, as the walk's record has it.
 struct AlbumEnded {
   AlbumCounts counts;
   AlbumEnd end = AlbumEnd::Complete;
-  std::u16string address;  // the address the album was asked for by
+  std::u16string address;             // the address the album was asked for by
+  uint64_t job = 0;                   // the worker's job it ends
+  std::u16string title;               // the name of the album's folder; empty when no page began
+  std::u16string folder;              // empty when no page began
+  std::vector<std::u16string> pages;  // every page begun, in order
+  bool recordHasPhotos = false;       // the record in the folder lists photos
+  bool invalidAddress = false;        // the address is of no album kind
 };
 
 // The cookies file cannot be used whole: it is too large to read (none of it is used), or some
@@ -170,8 +179,8 @@ struct RecordDamaged {
 // Another Fenk program has held the catalogue for a while: the album waits to claim its folder.
 struct CatalogueWait {};
 
-// The worker has stopped; `counts` are those of the album it walked last (none when it walked
-// none since it was made).
+// The download is over: the controller's last job has ended. `counts` are those of that job's
+// album. Told by the controller to its front end; the worker never posts it.
 struct Stopped {
   AlbumCounts counts;
 };

@@ -10,14 +10,6 @@ uint32_t AlbumFinishWord(int32_t photoCount) {
   return word;
 }
 
-uint32_t StopFinishWord(int32_t photoCount) {
-  uint32_t word = (static_cast<uint32_t>(photoCount) & FINISH_COUNT_MASK) | FINISH_FLAG_STOPPED;
-  if (photoCount <= 0) {
-    word |= FINISH_FLAG_EMPTY;
-  }
-  return word;
-}
-
 std::u16string CutToCapacity(std::u16string_view text, size_t capacity) {
   text = text.substr(0, text.find(u'\0'));
   if (capacity == 0) {

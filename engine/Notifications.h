@@ -28,12 +28,9 @@ inline constexpr size_t kPageAddressCapacity = 1024;
 // The finish word of WMU_DOWNLOAD_FINISHED.
 inline constexpr uint32_t FINISH_COUNT_MASK = 0x00FFFFFFu;
 inline constexpr uint32_t FINISH_FLAG_EMPTY = 0x40000000u;
-inline constexpr uint32_t FINISH_FLAG_STOPPED = 0x80000000u;
 
 // The end of an album: empty when no photo entry was found.
 uint32_t AlbumFinishWord(int32_t photoCount);
-// The end of a worker's stop: empty when the last album's count is 0 or less.
-uint32_t StopFinishWord(int32_t photoCount);
 
 // `text` up to its first NUL, cut to hold at most capacity - 1 units (never in the middle of a
 // surrogate pair).

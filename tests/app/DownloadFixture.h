@@ -100,13 +100,13 @@ class DownloadFixture : public AppFixture {
     m_frame->Command(ID_START_DOWNLOAD)->trigger();
   }
 
-  // Runs the event loop until the window is idle again: the worker stopped and its stop's
-  // report handled.
+  // Runs the event loop until the window is idle again: the album's end handled and the worker
+  // without a job.
   bool WaitForIdle(int ms = 20000) {
     return WaitUntil(
         [this] {
           return m_frame->GetDownloadState() == CMainFrame::DownloadState::Idle &&
-                 m_frame->Worker().IsStopped() != 0;
+                 m_frame->Worker().IsIdle();
         },
         ms);
   }

@@ -66,7 +66,7 @@ class WindowAddressesTest : public DownloadFixture {
     return WaitUntil([&] {
       return ListedAlbums().size() == count && Window().PendingAddresses().isEmpty() &&
              Window().GetDownloadState() == CMainFrame::DownloadState::Idle &&
-             Window().Worker().IsStopped() != 0;
+             Window().Worker().IsIdle();
     });
   }
 };

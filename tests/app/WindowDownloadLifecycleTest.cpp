@@ -82,11 +82,9 @@ TEST_F(WindowDownloadLifecycleTest, AnAddressEnteredWhileAStopIsUnderwayStartsAf
   frame.afterNotification = [&](const Notification& n) {
     if (n.message == WMU_DOWNLOAD_LOG && !stopped) {
       stopped = true;
+      // The stop is asked for and returns at once, yet the album is still being walked.
       frame.OnStopDownload();
-      // The worker counts as stopped from here, yet its album is still being walked.
-      while (frame.Worker().IsStopped() == 0) {
-        std::this_thread::sleep_for(1ms);
-      }
+      EXPECT_EQ(frame.GetDownloadState(), CMainFrame::DownloadState::Downloading);
       Box().setText(Q(m_site->AlbumOfKind(2).Address()));
       frame.OnStartDownload();
       EXPECT_EQ(frame.PendingAddresses(), QStringList{Q(m_site->AlbumOfKind(2).Address())});
@@ -102,9 +100,9 @@ TEST_F(WindowDownloadLifecycleTest, AnAddressEnteredWhileAStopIsUnderwayStartsAf
   EXPECT_EQ(frame.Queue().Row(1).state, QueueState::Complete);
 }
 
-// The album's end re-enables the start button while its stopping thread is still at work. A
-// download started then must not be ended by that stop's report, which arrives after it began.
-TEST_F(WindowDownloadLifecycleTest, ADownloadStartedBeforeTheLastStopReportedRunsToItsEnd) {
+// A download started the moment the album's end has been handled is a download of its own: no
+// report of the album before reaches it.
+TEST_F(WindowDownloadLifecycleTest, ADownloadStartedAsTheAlbumBeforeEndsRunsToItsEnd) {
   HookedFrame& frame = OpenWindow();
   const SiteAlbum& first = m_site->AlbumOfKind(1);
   const SiteAlbum& second = m_site->AlbumOfKind(2);
@@ -112,10 +110,7 @@ TEST_F(WindowDownloadLifecycleTest, ADownloadStartedBeforeTheLastStopReportedRun
   frame.afterNotification = [&](const Notification& n) {
     if (n.message == WMU_DOWNLOAD_FINISHED && !started) {
       started = true;
-      EXPECT_EQ(frame.GetDownloadState(), CMainFrame::DownloadState::Finishing);
-      while (frame.Worker().IsStopped() == 0) {
-        std::this_thread::sleep_for(1ms);
-      }
+      EXPECT_EQ(frame.GetDownloadState(), CMainFrame::DownloadState::Idle);
       StartDownload(second.Address());
       EXPECT_EQ(frame.GetDownloadState(), CMainFrame::DownloadState::Downloading);
     }

@@ -44,7 +44,7 @@ TEST_F(WindowDownloadTest, TheAddressBoxCommandAsksForAnAddressWhenEmptyAndStart
   QTest::keyClick(&Box(), Qt::Key_Return);
   EXPECT_EQ(Lines(), (QStringList{"an earlier line", QString::fromUtf16(u"请输入相册地址.")}));
   EXPECT_EQ(frame.GetDownloadState(), CMainFrame::DownloadState::Idle);
-  EXPECT_NE(frame.Worker().IsStopped(), 0);
+  EXPECT_TRUE(frame.Worker().IsIdle());
   EXPECT_EQ(m_server.RequestCount(), 0u);
 
   const SiteAlbum& album = m_site->AlbumOfKind(1);
@@ -96,7 +96,7 @@ TEST_F(WindowDownloadTest, ATwoPageAlbumIsShownListedAndCatalogued) {
                 m_site->PhotoBytes(album.photoAddresses[page][i]));
     }
   }
-  EXPECT_EQ(frame.PendingAlbum(), nullptr);
+  EXPECT_TRUE(frame.Worker().IsIdle());
 }
 
 // A title full of control characters: the status bar stays one line and the list shows spaces,
@@ -234,7 +234,7 @@ TEST_F(WindowDownloadTest, AnInvalidAddressShowsTwoLinesAndLeavesTheCatalogueAlo
   EXPECT_EQ(CatalogueFile(), before);
   EXPECT_EQ(ListedAlbums().size(), 1);
   EXPECT_EQ(m_server.RequestCount(), requests);
-  EXPECT_EQ(frame.PendingAlbum(), nullptr);
+  EXPECT_TRUE(frame.Worker().IsIdle());
   ExpectControls(false);
 }
 

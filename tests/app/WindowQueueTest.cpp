@@ -53,7 +53,7 @@ class WindowQueueTest : public DownloadFixture {
         [this] {
           return Window().PendingAddresses().isEmpty() && Queue().InFlight() < 0 &&
                  Window().GetDownloadState() == CMainFrame::DownloadState::Idle &&
-                 Window().Worker().IsStopped() != 0;
+                 Window().Worker().IsIdle();
         },
         ms);
   }

@@ -48,6 +48,8 @@ TEST_F(WindowTodaysSiteTest, EveryPhotoShowsAsItArrivesAndTheEndRefreshesOnce) {
   };
   StartDownload(album.Address());
   ASSERT_TRUE(WaitForIdle());
+  // The album's end shows the folder again as the view's lanes read it, after the end itself.
+  EXPECT_TRUE(WaitUntil([&] { return resets > 0; }));
 
   ASSERT_EQ(album.photoNames.size(), 40u);
   EXPECT_EQ(Lines().last(), Completion(40));

@@ -85,11 +85,10 @@ TEST_F(AlbumDriverTest, ANextPageOfNoKindEndsTheAlbumAfterThePagesBeforeIt) {
                       "\"></div><span class=\"next\"><a href=\"http://www.example.com/p/2\">"
                       "</a></span></html>");
   const auto lines = Describe(Download(album.Address()));
-  const std::vector<std::string> tail(lines.end() - 6, lines.end());
-  EXPECT_EQ(tail,
-            (std::vector<std::string>{"2024 >>> 翻页 | http://www.example.com/p/2",
-                                      "2028 http://www.example.com/p/2", "2029 " + album.Address(),
-                                      "2025", Finish(1), Finish(0x80000001u)}));
+  const std::vector<std::string> tail(lines.end() - 5, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"2024 >>> 翻页 | http://www.example.com/p/2",
+                                            "2028 http://www.example.com/p/2",
+                                            "2029 " + album.Address(), "2025", Finish(1)}));
 }
 
 TEST_F(AlbumDriverTest, AFailedPageRequestEndsTheAlbumWithItsLine) {
@@ -103,10 +102,10 @@ TEST_F(AlbumDriverTest, AFailedPageRequestEndsTheAlbumWithItsLine) {
     return reply;
   });
   const auto lines = Describe(Download(album.Address()));
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[lines.size() - 3],
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2],
             "2024 发送 HTTP 请求失败,请检查网络及代理服务器设置 | URL: " + album.pageAddresses[1]);
-  EXPECT_EQ(lines[lines.size() - 2], Finish(4));
+  EXPECT_EQ(lines.back(), Finish(4));
   EXPECT_EQ(m_target->Count(WMU_PAGE_DONE), 1u);
 }
 
@@ -136,10 +135,9 @@ TEST_F(AlbumDriverTest, PhotosThatCannotBeHadAreReportedAndNeverWritten) {
   ASSERT_NE(at, lines.end());
   EXPECT_EQ(*(at + 1), "2024 图片下载失败 (HTTP 404) | " + album.photoAddresses[0][0]);
   const size_t total = album.PhotoCount();
-  EXPECT_EQ(
-      std::vector<std::string>(lines.end() - 3, lines.end()),
-      (std::vector<std::string>{"2024 有 3 张图片下载失败.", Finish(static_cast<uint32_t>(total)),
-                                Finish(0x80000000u | static_cast<uint32_t>(total))}));
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{"2024 有 3 张图片下载失败.",
+                                      Finish(static_cast<uint32_t>(total))}));
   const auto files = FilesIn(m_storage + "/" + *album.title);
   EXPECT_EQ(files.size(), total - 3);  // no error page, no half photo, no temporary file
 }
@@ -207,22 +205,19 @@ TEST_F(AlbumDriverTest, AStopDuringThePhotoScanCutsThePhotoInFlightAndEndsThePag
                         });
   // One transfer at a time: the first photo is all that is in flight when the stop comes.
   m_worker.Parser().SetParallelDownloads(1);
-  ASSERT_EQ(m_worker.Start(), 0);
-  m_worker.Add(W(album.Address()));
+  const uint64_t job = AddJob(album.Address());
+  ASSERT_NE(job, 0u);
   firstPhotoAsked.get_future().wait();
-  auto stopped = std::async(std::launch::async, [&] { return m_worker.Stop(kInfinite); });
-  while (m_worker.IsStopped() == 0) {
-    std::this_thread::yield();
-  }
+  m_worker.Stop(job);  // never waits: the walk ends on the worker's thread
   release->set_value();
-  EXPECT_EQ(stopped.get(), 0);
+  EXPECT_TRUE(m_worker.WaitUntilIdle(kInfinite));
 
   const std::string title = *album.title;
   EXPECT_EQ(Describe(m_target->Snapshot()),
             (std::vector<std::string>{"2026 " + title, FolderLine(title, m_storage + "/" + title),
                                       "2024 >>> 翻页 | " + album.pageAddresses[1],
                                       "2028 " + album.pageAddresses[1], "2029 " + album.Address(),
-                                      Finish(1), Finish(0x80000001u)}));
+                                      Finish(1)}));
   EXPECT_EQ(m_server.RequestCount(), 2u);  // the first page and its first photo only
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(m_storage + "/" + title)) {
@@ -239,11 +234,11 @@ TEST_F(AlbumDriverTest, ANextPageAlreadyWalkedEndsTheAlbum) {
                                               album.Address() + "\"></a></span></html>");
   const auto lines = Describe(Download(album.Address()));
   const std::string folder = m_storage + "/" + *album.title;
-  const std::vector<std::string> tail(lines.end() - 6, lines.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{
-                      TitleLine(*album.title), FolderLine(*album.title, folder),
-                      "2024 相册页面重复, 停止翻页 | URL: " + album.Address(),
-                      "2029 " + album.pageAddresses[1], Finish(4), Finish(0x80000004u)}));
+  const std::vector<std::string> tail(lines.end() - 5, lines.end());
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{TitleLine(*album.title), FolderLine(*album.title, folder),
+                                      "2024 相册页面重复, 停止翻页 | URL: " + album.Address(),
+                                      "2029 " + album.pageAddresses[1], Finish(4)}));
   EXPECT_EQ(m_server.RequestCount(), 2u + 4u);  // two pages and the first page's photos
   const std::optional<AlbumRecord> record = LoadAlbumRecord(folder);
   ASSERT_TRUE(record);
@@ -265,7 +260,7 @@ TEST_F(AlbumDriverTest, ANextPageThatIsThePageItselfEndsTheAlbum) {
   const auto lines = Describe(Download(album.Address()));
   EXPECT_NE(std::find(lines.begin(), lines.end(), "2024 相册页面重复, 停止翻页 | URL: " + second),
             lines.end());
-  EXPECT_EQ(lines.back(), Finish(StopFinishWord(8)));
+  EXPECT_EQ(lines.back(), Finish(AlbumFinishWord(8)));
   size_t asked = 0;
   for (const SeenRequest& request : m_server.Requests()) {
     asked += "http://" + request.host + request.target == second ? 1 : 0;
@@ -318,7 +313,7 @@ TEST_F(AlbumDriverTest, WithTheProxyOffNoClientUsesItWhateverCredentialsAreStore
   m_worker.Parser().SetProxy(proxy.c_str(), u"user", u"secret");
   m_worker.Parser().ClearProxy();
   const auto lines = Describe(Download(address));
-  EXPECT_EQ(lines.back(), Finish(0xC0000000u));
+  EXPECT_EQ(lines.back(), Finish(0x40000000u));
   const auto requests = m_server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_FALSE(requests[0].proxyForm);

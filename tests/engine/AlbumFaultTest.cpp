@@ -33,10 +33,10 @@ TEST_F(AlbumFaultTest, ErrorPagesEndTheAlbumWithALineOfTheirOwn) {
       return reply;
     });
     const auto lines = Describe(Download(album.Address()));
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3], "2024 页面请求失败 (HTTP " + std::to_string(status) +
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "2024 页面请求失败 (HTTP " + std::to_string(status) +
                                            ") | URL: " + album.pageAddresses[1]);
-    EXPECT_EQ(lines[lines.size() - 2], Finish(4));  // the first page's photos stay
+    EXPECT_EQ(lines.back(), Finish(4));  // the first page's photos stay
     EXPECT_EQ(m_target->Count(WMU_PAGE_DONE), 1u);
     // Every photo the record knows is saved, yet the album is not whole: the list says so.
     const std::optional<AlbumRecord> record = LoadAlbumRecord(m_storage + "/" + *album.title);
@@ -55,7 +55,7 @@ TEST_F(AlbumFaultTest, AProxyThatRefusesTheCredentialsIsSaidSo) {
   const auto lines = Describe(Download(album.Address()));
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "2024 代理服务器拒绝了用户名或密码 (HTTP 407) | URL: " + album.Address(),
-                       Finish(0x40000000u), Finish(0xC0000000u)}));
+                       Finish(0x40000000u)}));
 }
 
 TEST_F(AlbumFaultTest, AStallPastTheTimeOutIsCutAndTheNextAttemptTakesThePage) {
@@ -72,7 +72,7 @@ TEST_F(AlbumFaultTest, AStallPastTheTimeOutIsCutAndTheNextAttemptTakesThePage) {
     return reply;
   });
   const auto lines = Describe(Download(album.Address()));
-  EXPECT_EQ(lines[lines.size() - 2], Finish(static_cast<uint32_t>(album.PhotoCount())));
+  EXPECT_EQ(lines.back(), Finish(static_cast<uint32_t>(album.PhotoCount())));
   const auto requests = m_server.Requests();
   EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                           [](const SeenRequest& r) { return r.target == "/photos/album/101/"; }),
@@ -109,8 +109,8 @@ TEST_F(AlbumFaultTest, AGzipPageCutShortIsTriedAgainAndNeverTakenAsWhole) {
   m_server.Handle("www.douban.com", "/photos/album/101/",
                   [=](const SeenRequest&) { return answer(gzip.substr(0, gzip.size() / 2)); });
   std::vector<std::string> lines = Describe(Download(address));
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[lines.size() - 3],
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2],
             "2024 发送 HTTP 请求失败,请检查网络及代理服务器设置 | URL: " + address);
   EXPECT_EQ(m_target->Count(WMU_ALBUM_FOLDER), 0u);
   EXPECT_FALSE(std::filesystem::exists(m_storage + "/Cut"));
@@ -123,7 +123,7 @@ TEST_F(AlbumFaultTest, AGzipPageCutShortIsTriedAgainAndNeverTakenAsWhole) {
   });
   lines = Describe(Download(address));
   EXPECT_EQ(asked->load(), 2);
-  EXPECT_EQ(lines.back(), Finish(StopFinishWord(300)));
+  EXPECT_EQ(lines.back(), Finish(AlbumFinishWord(300)));
   EXPECT_EQ(FilesIn(m_storage + "/Cut").size(), 300u);
 }
 
@@ -168,7 +168,7 @@ TEST_F(AlbumFaultTest, TheStorageFolderRemovedMidAlbumEndsItWithoutHarm) {
     EXPECT_TRUE(Contains(lines, "2024 图片下载失败 (写入失败) | " + album.photoAddresses[0][i]));
   }
   EXPECT_EQ(m_target->Count(WMU_PAGE_DONE), 1u);
-  EXPECT_EQ(lines[lines.size() - 2], Finish(4));
+  EXPECT_EQ(lines.back(), Finish(4));
   EXPECT_FALSE(fs::exists(storage));
 }
 
@@ -193,8 +193,8 @@ TEST_F(AlbumFaultTest, HostileNamesStayInsideTheAlbumFolder) {
   const std::string folder = m_storage + "/a_b_c";  // control characters name no folder
   EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"p1.jpg?w=100"});
   EXPECT_EQ(test::ReadFile(folder + "/p1.jpg?w=100"), jpeg);
-  EXPECT_EQ(lines.back(), Finish(0x80000003u));  // every entry counts, as on the site
-  EXPECT_EQ(m_server.RequestCount(), 2u);        // the unsafe names were never asked for
+  EXPECT_EQ(lines.back(), Finish(3u));     // every entry counts, as on the site
+  EXPECT_EQ(m_server.RequestCount(), 2u);  // the unsafe names were never asked for
 }
 
 }  // namespace

@@ -295,11 +295,12 @@ TEST_F(AlbumResumeTest, ARecordThatCannotBePutInPlaceLeavesTheOldOneWhole) {
 TEST_F(AlbumResumeTest, AStoppedAlbumResumesWithWhatItLacks) {
   m_server.SetLatency(std::chrono::milliseconds(30));
   m_worker.Parser().SetParallelDownloads(2);
-  ASSERT_EQ(m_worker.Start(), 0);
-  m_worker.Add(W(Album().Address()));
+  const uint64_t job = AddJob(Album().Address());
+  ASSERT_NE(job, 0u);
   ASSERT_TRUE(m_target->WaitFor(
       [](const auto& seen) { return EventsOf<events::PhotoSaved>(seen).size() >= 2; }));
-  m_worker.Stop(kInfinite);
+  m_worker.Stop(job);
+  ASSERT_TRUE(m_worker.WaitUntilIdle(kInfinite));
   const auto first = m_target->Snapshot();
   const AlbumCounts stopped = Ended(first);
   const auto firstEnd = EventsOf<events::AlbumEnded>(first);
@@ -348,7 +349,7 @@ TEST_F(AlbumResumeTest, AFolderThatCannotBeMadeIsSaidBeforeAnyPhotoIsAsked) {
   EXPECT_EQ(lines,
             (std::vector<std::string>{TitleLine(*Album().title),
                                       "2024 无法写入相册文件夹: " + Folder() + " (Not a directory)",
-                                      Finish(0x40000000u), Finish(0xC0000000u)}));
+                                      Finish(0x40000000u)}));
   EXPECT_TRUE(PhotosAsked().empty());
 }
 

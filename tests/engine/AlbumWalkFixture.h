@@ -14,7 +14,7 @@
 
 #include "engine/AlbumKind.h"
 #include "engine/AlbumRecord.h"
-#include "engine/DoubanThread.h"
+#include "engine/AlbumWorker.h"
 #include "engine/FrontEndTexts.h"
 #include "engine/Notifications.h"
 #include "engine/SavedPhoto.h"
@@ -141,13 +141,19 @@ class AlbumWalkTest : public testing::Test {
     parser.SetFetchAll(true);
   }
 
-  // Downloads one album to its end and stops the worker, as the window does.
+  // Downloads one album to its end as a job of the worker, with the driver as the test set it.
   std::vector<Notification> Download(const std::string& address) {
-    EXPECT_EQ(m_worker.Start(), 0);
-    m_worker.Add(W(address));
+    EXPECT_NE(AddJob(address), 0u);
     EXPECT_TRUE(m_target->WaitForCount(WMU_DOWNLOAD_FINISHED, 1));
-    m_worker.Stop(kInfinite);
+    EXPECT_TRUE(m_worker.WaitUntilIdle(kInfinite));
     return m_target->Snapshot();
+  }
+
+  // A job of `address` for the driver as the test set it; its id.
+  uint64_t AddJob(const std::string& address) {
+    AlbumJob job;
+    job.address = W(address);
+    return m_worker.Add(std::move(job));
   }
 
   using PhotoLines = std::map<std::string, std::vector<std::string>>;
@@ -184,7 +190,7 @@ class AlbumWalkTest : public testing::Test {
     return lines;
   }
 
-  // The whole album's notifications; `beforeFinish` comes before the two finish words.
+  // The whole album's notifications; `beforeFinish` comes before the finish word.
   std::vector<std::string> AlbumLines(const test::SiteAlbum& album,
                                       const PhotoLines& photoLines = {},
                                       const std::vector<std::string>& beforeFinish = {}) const {
@@ -196,7 +202,6 @@ class AlbumWalkTest : public testing::Test {
     lines.insert(lines.end(), beforeFinish.begin(), beforeFinish.end());
     const auto count = static_cast<int32_t>(album.PhotoCount());
     lines.push_back(Finish(AlbumFinishWord(count)));
-    lines.push_back(Finish(StopFinishWord(count)));
     return lines;
   }
 
@@ -206,7 +211,7 @@ class AlbumWalkTest : public testing::Test {
   std::string m_storage;
   std::shared_ptr<test::RecordingNotifyTarget> m_target =
       std::make_shared<test::RecordingNotifyTarget>();
-  CqDoubanThread m_worker;
+  AlbumWorker m_worker;
 };
 
 }  // namespace fenk

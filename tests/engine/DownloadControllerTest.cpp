@@ -125,9 +125,9 @@ TEST_F(DownloadControllerTest, AnAlbumWithAFailedPhotoEndsWithTrueCountsAndIsRec
             (std::vector<std::u16string>{W(album.pageAddresses[0]), W(album.pageAddresses[1])}));
   EXPECT_EQ(FilesIn(m_storage + "/" + *album.title).size(), 5u);
   EXPECT_EQ(m_observer.overs, 1);
-  EXPECT_EQ(m_controller.PendingAlbum(), nullptr);
+  EXPECT_EQ(m_controller.CurrentJob(), nullptr);
 
-  // The album's end comes after its photos, the worker's stop after the album's end.
+  // The album's end comes after its photos, the end of the download after the album's end.
   ASSERT_GE(m_observer.events.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<events::AlbumEnded>(m_observer.events.end()[-2]));
   EXPECT_EQ(std::get<events::Stopped>(m_observer.events.back()).counts, result.counts);
@@ -293,6 +293,76 @@ TEST_F(DownloadControllerTest, AStartWhileOneRunsIsRefusedAndAStopEndsTheAlbumWh
   EXPECT_LE(result.counts.saved, result.counts.found);
   EXPECT_EQ(result.counts.failed, 0);
   EXPECT_TRUE(result.recorded);
+  EXPECT_EQ(m_catalogue.Albums().size(), 1u);
+  EXPECT_EQ(m_observer.overs, 1);
+}
+
+// Jobs queued behind the one in flight: each downloads in turn with its own settings, each is
+// recorded, and the download is over once, after the last.
+TEST_F(DownloadControllerTest, JobsWaitingBehindTheOneInFlightRunInTurnAndTheDownloadEndsOnce) {
+  const SiteAlbum& first = m_site->AlbumOfKind(1);
+  const SiteAlbum& second = m_site->AlbumOfKind(2);
+  const std::string otherStorage = test::MakeTempDir("other");
+  DownloadSettings elsewhere = Settings();
+  elsewhere.storageFolder = W(otherStorage);
+  ASSERT_EQ(m_controller.Enqueue(W(first.Address()), Settings()),
+            DownloadController::StartResult::Started);
+  ASSERT_EQ(m_controller.Enqueue(u" " + W(second.Address()), elsewhere),
+            DownloadController::StartResult::Started);
+  EXPECT_EQ(m_controller.Enqueue(u"  ", Settings()), DownloadController::StartResult::NoAddress);
+  ASSERT_NE(m_controller.CurrentJob(), nullptr);
+  EXPECT_EQ(Utf16ToUtf8(m_controller.CurrentJob()->address), first.Address());
+  const std::vector<DownloadController::Job> waiting = m_controller.WaitingJobs();
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(Utf16ToUtf8(waiting[0].address), second.Address());  // tidied
+  EXPECT_NE(waiting[0].id, m_controller.CurrentJob()->id);
+  EXPECT_EQ(m_controller.Start(W(first.Address()), Settings()),
+            DownloadController::StartResult::Busy);
+  RunUntilIdle();
+
+  ASSERT_EQ(m_observer.results.size(), 2u);
+  EXPECT_EQ(Utf16ToUtf8(m_observer.results[0].address), first.Address());
+  EXPECT_EQ(Utf16ToUtf8(m_observer.results[1].address), second.Address());
+  EXPECT_EQ(m_observer.results[1].job, waiting[0].id);
+  for (const AlbumResult& result : m_observer.results) {
+    EXPECT_TRUE(result.Complete());
+    EXPECT_TRUE(result.recorded);
+  }
+  EXPECT_EQ(Utf16ToUtf8(m_observer.results[1].folder), otherStorage + "/" + *second.title);
+  EXPECT_EQ(FilesIn(otherStorage + "/" + *second.title).size(), second.PhotoCount());
+  EXPECT_EQ(m_catalogue.Albums().size(), 2u);
+  EXPECT_EQ(m_observer.overs, 1);
+  size_t albumEnds = 0;
+  for (const DownloadEvent& event : m_observer.events) {
+    albumEnds += std::holds_alternative<events::AlbumEnded>(event) ? 1 : 0;
+  }
+  EXPECT_EQ(albumEnds, 2u);
+  EXPECT_TRUE(std::holds_alternative<events::Stopped>(m_observer.events.back()));
+  EXPECT_TRUE(m_controller.WaitingJobs().empty());
+}
+
+// A stop ends the album in flight where it is and every job waiting without a request; each
+// job still reports its end once.
+TEST_F(DownloadControllerTest, AStopEndsTheJobsWaitingWithoutTheirWalk) {
+  m_server.SetLatency(std::chrono::milliseconds(30));
+  const SiteAlbum& first = m_site->AlbumOfKind(1);
+  const SiteAlbum& second = m_site->AlbumOfKind(2);
+  ASSERT_EQ(m_controller.Enqueue(W(first.Address()), Settings()),
+            DownloadController::StartResult::Started);
+  ASSERT_EQ(m_controller.Enqueue(W(second.Address()), Settings()),
+            DownloadController::StartResult::Started);
+  m_target->WaitFor([](const auto& seen) { return !EventsOf<events::PhotoSaved>(seen).empty(); });
+  m_controller.Stop();
+  RunUntilIdle();
+  ASSERT_EQ(m_observer.results.size(), 2u);
+  EXPECT_EQ(m_observer.results[0].end, AlbumEnd::Stopped);
+  EXPECT_TRUE(m_observer.results[0].recorded);
+  EXPECT_EQ(m_observer.results[1].end, AlbumEnd::Stopped);
+  EXPECT_EQ(m_observer.results[1].counts, AlbumCounts{});
+  EXPECT_FALSE(m_observer.results[1].recorded);
+  for (const SeenRequest& request : m_server.Requests()) {
+    EXPECT_FALSE(("http://" + request.host + request.target).starts_with(second.Address()));
+  }
   EXPECT_EQ(m_catalogue.Albums().size(), 1u);
   EXPECT_EQ(m_observer.overs, 1);
 }

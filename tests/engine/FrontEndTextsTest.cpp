@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 using Kind = EventLine::Kind;
 
 events::AlbumEnded Ended(AlbumCounts counts, AlbumEnd end) {
-  return events::AlbumEnded{counts, end, u"http://h/album/9/"};
+  return events::AlbumEnded{counts, end, u"http://h/album/9/", 1, {}, {}, {}};
 }
 
 struct Expected {

@@ -11,18 +11,13 @@ TEST(NotificationsTest, FinishWords) {
   struct Case {
     int32_t count;
     uint32_t albumEnd;
-    uint32_t stop;
   } cases[] = {
-      {0, 0x40000000u, 0xC0000000u},
-      {25, 0x00000019u, 0x80000019u},
-      {1, 0x00000001u, 0x80000001u},
-      {16777216, 0x00000000u, 0x80000000u},  // modulo 2^24, not empty
-      {16777217, 0x00000001u, 0x80000001u},
-      {-1, 0x00FFFFFFu, 0xC0FFFFFFu},
+      {0, 0x40000000u},        {25, 0x00000019u},
+      {1, 0x00000001u},        {16777216, 0x00000000u},  // modulo 2^24, not empty
+      {16777217, 0x00000001u}, {-1, 0x00FFFFFFu},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AlbumFinishWord(c.count), c.albumEnd) << c.count;
-    EXPECT_EQ(StopFinishWord(c.count), c.stop) << c.count;
   }
 }
 
@@ -68,11 +63,12 @@ TEST(NotificationsTest, EventsTravelUnderTheirMessageNumbers) {
       {events::PageLoop{u"http://h/p1"}, WMU_DOWNLOAD_LOG, 0},
       {events::FolderFailed{u"/s/t", FailureKind::CannotWrite, u"Permission denied"},
        WMU_DOWNLOAD_LOG, 0},
-      {events::AlbumEnded{{25, 20, 0, 5}, AlbumEnd::Complete, u"a"}, WMU_DOWNLOAD_FINISHED,
-       0x00000019u},
-      {events::AlbumEnded{{}, AlbumEnd::Complete, u"a"}, WMU_DOWNLOAD_FINISHED, 0x40000000u},
-      {events::Stopped{{25, 25, 0, 0}}, WMU_DOWNLOAD_FINISHED, 0x80000019u},
-      {events::Stopped{}, WMU_DOWNLOAD_FINISHED, 0xC0000000u},
+      {events::AlbumEnded{{25, 20, 0, 5}, AlbumEnd::Complete, u"a", 1, {}, {}, {}},
+       WMU_DOWNLOAD_FINISHED, 0x00000019u},
+      {events::AlbumEnded{{}, AlbumEnd::Complete, u"a", 1, {}, {}, {}}, WMU_DOWNLOAD_FINISHED,
+       0x40000000u},
+      {events::Stopped{{25, 25, 0, 0}}, WMU_DOWNLOAD_FINISHED, 0x00000019u},
+      {events::Stopped{}, WMU_DOWNLOAD_FINISHED, 0x40000000u},
   };
   for (const auto& c : cases) {
     const Notification n = MakeEventNotification(c.event);

@@ -100,8 +100,9 @@ TEST_F(PageTriesTest, APageFailingEveryTryEndsTheAlbumAfterFourRequestsAndOthers
                       return reply;
                     });
     const auto lines = Describe(Download(album.Address()));
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3],
+    ASSERT_GE(lines.size(), 2u);
+    // The page's line, then the album's end.
+    EXPECT_EQ(lines[lines.size() - 2],
               "2024 页面请求失败 (HTTP " + std::to_string(status) + ") | URL: " + second);
     EXPECT_EQ(Requests(second), requests);
     const auto ended = EventsOf<events::AlbumEnded>(m_target->Snapshot());
@@ -143,16 +144,17 @@ TEST_F(PageTriesTest, AStopDuringAPagesPauseEndsTheAlbumAtOnce) {
     return asked;
   });
   const SiteAlbum& album = m_site->AlbumOfKind(1);
-  ASSERT_EQ(m_worker.Start(), 0);
-  m_worker.Add(W(album.Address()));
+  const uint64_t job = AddJob(album.Address());
+  ASSERT_NE(job, 0u);
   for (int i = 0; i < 500 && pauses.load() == 0; ++i) {
     std::this_thread::sleep_for(10ms);
   }
   ASSERT_EQ(pauses.load(), 1);
-  auto stopped = std::async(std::launch::async, [this] { return m_worker.Stop(kInfinite); });
+  m_worker.Stop(job);
   // Far sooner than the pause: the wait gives up at once.
-  ASSERT_EQ(stopped.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(stopped.get(), 0);
+  auto ended = std::async(std::launch::async, [this] { return m_worker.WaitUntilIdle(kInfinite); });
+  ASSERT_EQ(ended.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(ended.get());
   EXPECT_EQ(Requests(album.Address()), 1u);
   for (const events::AlbumEnded& ended : EventsOf<events::AlbumEnded>(m_target->Snapshot())) {
     EXPECT_EQ(ended.end, AlbumEnd::Stopped);

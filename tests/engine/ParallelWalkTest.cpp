@@ -57,11 +57,7 @@ class ParallelWalkTest : public AlbumWalkTest {
 
   Lines DownloadWith(int parallel) {
     m_worker.Parser().SetParallelDownloads(parallel);
-    EXPECT_EQ(m_worker.Start(), 0);
-    m_worker.Add(W(Album().Address()));
-    EXPECT_TRUE(m_target->WaitForCount(WMU_DOWNLOAD_FINISHED, 1));
-    m_worker.Stop(kInfinite);
-    return Describe(m_target->Snapshot());
+    return Describe(Download(Album().Address()));
   }
 
   // The lines of the whole album when all goes well; `photoLines` replaces the one line of the
@@ -85,20 +81,17 @@ class ParallelWalkTest : public AlbumWalkTest {
   // requests), then lets the server answer them; the lines of the whole walk.
   Lines StopWhileHeld(int parallel, const std::vector<const Gate*>& asked, Gate& released) {
     m_worker.Parser().SetParallelDownloads(parallel);
-    EXPECT_EQ(m_worker.Start(), 0);
-    m_worker.Add(W(Album().Address()));
+    const uint64_t job = AddJob(Album().Address());
+    EXPECT_NE(job, 0u);
     for (const Gate* gate : asked) {
       EXPECT_TRUE(gate->Wait());
     }
-    auto stopped = std::async(std::launch::async, [&] { return m_worker.Stop(kInfinite); });
-    // Released only once the transfers in flight are being cut: the stop is seen before the
-    // cut is asked for, and an answer let go in between would be an ordinary answer.
-    while (!m_worker.Parser().AbortFlag().load() &&
-           stopped.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-      std::this_thread::yield();
-    }
+    // The stop cuts the transfers in flight before it returns: the answers let go after it are
+    // never taken for ordinary answers.
+    m_worker.Stop(job);
+    EXPECT_TRUE(m_worker.Parser().AbortFlag().load());
     released.opened.set_value();
-    EXPECT_EQ(stopped.get(), 0);
+    EXPECT_TRUE(m_worker.WaitUntilIdle(kInfinite));
     return Describe(m_target->Snapshot());
   }
 
@@ -253,27 +246,24 @@ TEST_F(ParallelWalkTest, AStopCutsThePhotosInFlightAndStartsNothingNew) {
     return test::AlbumSiteReply(*m_site, request);
   });
   m_worker.Parser().SetParallelDownloads(4);
-  ASSERT_EQ(m_worker.Start(), 0);
-  m_worker.Add(W(album.Address()));
+  const uint64_t job = AddJob(album.Address());
+  ASSERT_NE(job, 0u);
   for (const Gate* gate : {&pageAsked, &secondAsked, &thirdAsked, &fourthAsked, &fifthAsked}) {
     ASSERT_TRUE(gate->Wait());
   }
   // The fifth photo goes out only once the first has ended, so the first is whole by now.
   ASSERT_TRUE(PhotoWritten(album.photoNames[0][0]));
-  auto stopped = std::async(std::launch::async, [&] { return m_worker.Stop(kInfinite); });
-  while (!m_worker.Parser().AbortFlag().load() &&
-         stopped.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-    std::this_thread::yield();
-  }
+  m_worker.Stop(job);
+  EXPECT_TRUE(m_worker.Parser().AbortFlag().load());
   released.opened.set_value();
-  EXPECT_EQ(stopped.get(), 0);
+  EXPECT_TRUE(m_worker.WaitUntilIdle(kInfinite));
 
   const std::string title = *album.title;
-  EXPECT_EQ(Describe(m_target->Snapshot()),
-            (Lines{"2026 " + title, FolderLine(title, m_storage + "/" + title),
-                   "2024 " + album.photoAddresses[0][0],
-                   "2024 >>> 翻页 | " + album.pageAddresses[1], "2028 " + album.pageAddresses[1],
-                   "2029 " + album.Address(), Finish(5), Finish(0x80000005u)}));
+  EXPECT_EQ(
+      Describe(m_target->Snapshot()),
+      (Lines{"2026 " + title, FolderLine(title, m_storage + "/" + title),
+             "2024 " + album.photoAddresses[0][0], "2024 >>> 翻页 | " + album.pageAddresses[1],
+             "2028 " + album.pageAddresses[1], "2029 " + album.Address(), Finish(5)}));
   // The first page, the next page, and the first five photos: nothing after the stop.
   EXPECT_EQ(m_server.RequestCount(), 7u);
   for (size_t i = 0; i < 6; ++i) {
@@ -353,6 +343,12 @@ TEST_F(ParallelWalkTest, ARefusalHoldsBackNewTransfersWithALineOfItsOwn) {
   bool saidBeforeTheRetry = false;
   std::vector<std::pair<std::string, int>> afterThePauseBegan;  // photo and try, as they came
   m_server.HandlePrefix("*", "/", [&](const SeenRequest& request) {
+    // Each handler ends under the test's lock, so the test's last lock orders every handler's
+    // look at the gate before the gate goes.
+    struct EndsLocked {
+      std::mutex& mutex;
+      ~EndsLocked() { std::lock_guard lock(mutex); }
+    } endsLocked{mutex};
     if (pauseBegan.open.wait_for(0s) == std::future_status::ready) {
       std::lock_guard lock(mutex);
       const std::string address = "http://" + request.host + request.target;
@@ -444,7 +440,6 @@ TEST_F(ParallelWalkTest, AStopBeforeTheNextPagesFirstPhotoEndsWithThePageBefore)
     std::erase(expected, "2024 " + album.photoAddresses[0][cut]);
   }
   expected.push_back(Finish(6));
-  expected.push_back(Finish(0x80000006u));
   EXPECT_EQ(StopWhileHeld(2, {&fifthAsked, &sixthAsked}, released), expected);
   const auto requests = m_server.Requests();
   EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const SeenRequest& r) {
@@ -471,7 +466,6 @@ TEST_F(ParallelWalkTest, APhotoHeldForARefusalIsCutByAStopWithoutAPause) {
   // Title, folder, the first photo; then the next-page lines and the end.
   expected.erase(expected.begin() + 3, expected.begin() + 8);
   expected.push_back(Finish(2));
-  expected.push_back(Finish(0x80000002u));
   EXPECT_EQ(StopWhileHeld(1, {&secondAsked}, released), expected);
   EXPECT_EQ(RequestsFor(album.photoNames[0][1]), 1u);
   EXPECT_TRUE(Asked().empty());

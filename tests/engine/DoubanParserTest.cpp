@@ -1,69 +1,14 @@
-#include "engine/DoubanThread.h"
+#include "engine/DoubanParser.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 
-#include "engine/Notifications.h"
 #include "platform/TextConvert.h"
-#include "tests/support/RecordingNotifyTarget.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fenk {
 namespace {
-
-class DoubanThreadTest : public testing::Test {
- protected:
-  void SetUp() override { m_worker.Parser().SetNotifyTarget(m_target); }
-
-  std::shared_ptr<test::RecordingNotifyTarget> m_target =
-      std::make_shared<test::RecordingNotifyTarget>();
-  CqDoubanThread m_worker;
-};
-
-TEST_F(DoubanThreadTest, StopOfAWorkerNeverStartedPostsNothing) {
-  EXPECT_EQ(m_worker.Stop(kInfinite), 1);
-  EXPECT_TRUE(m_target->Snapshot().empty());
-}
-
-TEST_F(DoubanThreadTest, StopOfAnIdleWorkerPostsAStoppedEmptyFinish) {
-  ASSERT_EQ(m_worker.Start(), 0);
-  EXPECT_EQ(m_worker.Stop(kInfinite), 0);
-  const auto all = m_target->Snapshot();
-  ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0].message, WMU_DOWNLOAD_FINISHED);
-  EXPECT_EQ(all[0].wParam, 0xC0000000u);
-}
-
-TEST_F(DoubanThreadTest, AnAddressOfNoKindEndsTheAlbumEmptyAndStopAddsTheStoppedFinish) {
-  ASSERT_EQ(m_worker.Start(), 0);
-  m_worker.Add(u"http://www.example.com/photos/123/");
-  ASSERT_TRUE(m_target->WaitForCount(WMU_DOWNLOAD_FINISHED, 1));
-  m_worker.Stop(kInfinite);
-  const auto all = m_target->Snapshot();
-  ASSERT_EQ(all.size(), 3u);
-  EXPECT_EQ(all[0].message, WMU_INVALID_ALBUM_ADDRESS);
-  EXPECT_EQ(all[1].message, WMU_DOWNLOAD_FINISHED);
-  EXPECT_EQ(all[1].wParam, 0x40000000u);
-  EXPECT_EQ(all[2].message, WMU_DOWNLOAD_FINISHED);
-  EXPECT_EQ(all[2].wParam, 0xC0000000u);
-}
-
-TEST_F(DoubanThreadTest, NullAddressIsIgnored) {
-  ASSERT_EQ(m_worker.Start(), 0);
-  m_worker.Add(static_cast<const char16_t*>(nullptr));
-  m_worker.Stop(kInfinite);
-  EXPECT_EQ(m_target->Messages(), std::vector<uint32_t>{WMU_DOWNLOAD_FINISHED});
-}
-
-TEST_F(DoubanThreadTest, AClosedTargetLosesNotificationsWithoutHarm) {
-  ASSERT_EQ(m_worker.Start(), 0);
-  m_target->Close();
-  m_worker.Add(u"not an album");
-  m_worker.Stop(kInfinite);
-  EXPECT_TRUE(m_target->Snapshot().empty());
-}
 
 TEST(DoubanParserTest, StorageFolderMustExistAndProxyMembersFollowTheirArguments) {
   CqDoubanParser parser;

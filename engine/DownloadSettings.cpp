@@ -1,0 +1,36 @@
+#include "engine/DownloadSettings.h"
+
+#include "engine/DoubanParser.h"
+
+namespace fenk {
+
+DownloadSettings DownloadSettingsOf(const ProgramSettings& settings) {
+  DownloadSettings download;
+  download.storageFolder = settings.StorageFolder;
+  download.parallelDownloads = settings.ParallelDownloads;
+  download.useProxy = settings.ProxyEnabled;
+  download.proxyServer = settings.ProxyServer;
+  download.proxyUser = settings.ProxyUser;
+  download.proxyPassword = settings.ProxyPassword;
+  download.rawPhotos = settings.RawPhotos;
+  download.cookieFile = settings.CookieFile;
+  download.userAgent = settings.UserAgent;
+  return download;
+}
+
+void ApplyDownloadSettings(CqDoubanParser& parser, const DownloadSettings& settings) {
+  parser.SetStorageFolder(settings.storageFolder.c_str());
+  parser.SetParallelDownloads(settings.parallelDownloads);
+  parser.SetFetchAll(settings.fetchAll);
+  parser.SetRawPhotos(settings.rawPhotos);
+  parser.SetCookieFile(settings.cookieFile);
+  parser.SetUserAgent(settings.userAgent);
+  if (settings.useProxy) {
+    parser.SetProxy(settings.proxyServer.c_str(), settings.proxyUser.c_str(),
+                    settings.proxyPassword.c_str());
+  } else {
+    parser.ClearProxy();
+  }
+}
+
+}  // namespace fenk

@@ -1,0 +1,221 @@
+// The worker's jobs: one walk at a time in the order given, each job ended exactly once, and a
+// stop that reaches the job it names and no other.
+#include "engine/AlbumWorker.h"
+
+#include <chrono>
+#include <memory>
+
+#include "tests/engine/AlbumWalkFixture.h"
+
+namespace fenk {
+namespace {
+
+using namespace std::chrono_literals;
+using test::SiteAlbum;
+
+class AlbumWorkerTest : public AlbumWalkTest {
+ protected:
+  std::vector<events::AlbumEnded> Ends() const {
+    return EventsOf<events::AlbumEnded>(m_target->Snapshot());
+  }
+
+  bool WaitForEnds(size_t n) const { return m_target->WaitForCount(WMU_DOWNLOAD_FINISHED, n); }
+
+  // Where in the notifications the first event of `E` satisfying `match` is; -1 when none is.
+  template <typename E, typename Match>
+  long IndexOf(Match match, bool last = false) const {
+    const std::vector<Notification> all = m_target->Snapshot();
+    long found = -1;
+    for (size_t i = 0; i < all.size(); ++i) {
+      const DownloadEvent* event = EventOf(all[i]);
+      const E* e = event != nullptr ? std::get_if<E>(event) : nullptr;
+      if (e != nullptr && match(*e)) {
+        found = static_cast<long>(i);
+        if (!last) {
+          break;
+        }
+      }
+    }
+    return found;
+  }
+
+  size_t RequestsUnder(const std::string& address) const {
+    size_t n = 0;
+    for (const test::SeenRequest& request : m_server.Requests()) {
+      n += ("http://" + request.host + request.target).starts_with(address) ? 1 : 0;
+    }
+    return n;
+  }
+};
+
+TEST_F(AlbumWorkerTest, JobsAreWalkedOneAfterAnotherInTheOrderGivenAndEachEndsOnce) {
+  const SiteAlbum& first = m_site->AlbumOfKind(1);
+  const SiteAlbum& second = m_site->AlbumOfKind(2);
+  const std::vector<uint64_t> ids = {AddJob(first.Address()), AddJob(second.Address()),
+                                     AddJob("http://www.example.com/photos/123/")};
+  ASSERT_TRUE(WaitForEnds(3));
+  ASSERT_TRUE(m_worker.WaitUntilIdle(kInfinite));
+  EXPECT_TRUE(m_worker.IsIdle());
+  EXPECT_EQ(m_worker.CurrentJob(), 0u);
+
+  const std::vector<events::AlbumEnded> ends = Ends();
+  ASSERT_EQ(ends.size(), 3u);
+  for (size_t i = 0; i < ends.size(); ++i) {
+    EXPECT_NE(ids[i], 0u);
+    EXPECT_EQ(ends[i].job, ids[i]) << i;
+  }
+  EXPECT_LT(ids[0], ids[1]);
+  EXPECT_LT(ids[1], ids[2]);
+  EXPECT_EQ(ends[0].end, AlbumEnd::Complete);
+  EXPECT_EQ(ends[0].counts, (AlbumCounts{12, 12, 0, 0}));
+  EXPECT_EQ(ends[1].end, AlbumEnd::Complete);
+  EXPECT_EQ(ends[2].end, AlbumEnd::Failed);
+  EXPECT_TRUE(ends[2].invalidAddress);
+  EXPECT_FALSE(ends[0].invalidAddress);
+
+  // The end carries the album as the walk recorded it: what the catalogue lists it by.
+  EXPECT_EQ(Utf16ToUtf8(ends[0].title), *first.title);
+  EXPECT_EQ(Utf16ToUtf8(ends[0].folder), m_storage + "/" + *first.title);
+  std::vector<std::string> pages;
+  for (const std::u16string& page : ends[0].pages) {
+    pages.push_back(Utf16ToUtf8(page));
+  }
+  EXPECT_EQ(pages, first.pageAddresses);
+  EXPECT_TRUE(ends[0].recordHasPhotos);
+  EXPECT_TRUE(ends[2].folder.empty());
+
+  // Nothing of the second album comes before the first has ended.
+  const long firstEnd =
+      IndexOf<events::AlbumEnded>([&](const events::AlbumEnded& e) { return e.job == ids[0]; });
+  const long lastOfFirst = IndexOf<events::PhotoSaved>(
+      [&](const events::PhotoSaved& e) {
+        return Utf16ToUtf8(e.file).starts_with(m_storage + "/" + *first.title + "/");
+      },
+      /*last=*/true);
+  const long firstOfSecond = IndexOf<events::AlbumFolder>(
+      [&](const events::AlbumFolder& e) { return Utf16ToUtf8(e.title) == *second.title; });
+  EXPECT_LT(lastOfFirst, firstEnd);
+  EXPECT_LT(firstEnd, firstOfSecond);
+
+  // One more job after the worker went idle: the thread is still there, and ends it once.
+  const uint64_t later = AddJob(first.Address());
+  ASSERT_TRUE(WaitForEnds(4));
+  ASSERT_TRUE(m_worker.WaitUntilIdle(kInfinite));
+  ASSERT_EQ(Ends().size(), 4u);
+  EXPECT_EQ(Ends().back().job, later);
+}
+
+TEST_F(AlbumWorkerTest, AJobStoppedBeforeItsWalkEndsStoppedWithoutARequest) {
+  m_server.SetLatency(20ms);
+  const SiteAlbum& first = m_site->AlbumOfKind(1);
+  const SiteAlbum& second = m_site->AlbumOfKind(2);
+  const uint64_t walked = AddJob(first.Address());
+  const uint64_t waiting = AddJob(second.Address());
+  m_worker.Stop(waiting);
+  m_worker.Stop(waiting);  // twice: still one end
+  ASSERT_TRUE(WaitForEnds(2));
+  ASSERT_TRUE(m_worker.WaitUntilIdle(kInfinite));
+
+  const std::vector<events::AlbumEnded> ends = Ends();
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends[0].job, walked);
+  EXPECT_EQ(ends[0].end, AlbumEnd::Complete) << "the stop of another job never reaches it";
+  EXPECT_EQ(ends[1].job, waiting);
+  EXPECT_EQ(ends[1].end, AlbumEnd::Stopped);
+  EXPECT_EQ(ends[1].counts, AlbumCounts{});
+  EXPECT_EQ(Utf16ToUtf8(ends[1].address), second.Address());
+  EXPECT_TRUE(ends[1].folder.empty());
+  EXPECT_EQ(RequestsUnder(second.Address()), 0u);
+  EXPECT_FALSE(std::filesystem::exists(m_storage + "/" + *second.title));
+}
+
+TEST_F(AlbumWorkerTest, AStopDuringTheWalkEndsThatJobAndTheNextOneRunsWhole) {
+  m_server.SetLatency(30ms);
+  const SiteAlbum& first = m_site->AlbumOfKind(1);
+  const SiteAlbum& second = m_site->AlbumOfKind(2);
+  const uint64_t stopped = AddJob(first.Address());
+  const uint64_t next = AddJob(second.Address());
+  ASSERT_TRUE(m_target->WaitFor(
+      [](const auto& seen) { return !EventsOf<events::PhotoSaved>(seen).empty(); }));
+  m_worker.Stop(stopped);
+  ASSERT_TRUE(WaitForEnds(2));
+  ASSERT_TRUE(m_worker.WaitUntilIdle(kInfinite));
+
+  const std::vector<events::AlbumEnded> ends = Ends();
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends[0].job, stopped);
+  EXPECT_EQ(ends[0].end, AlbumEnd::Stopped);
+  EXPECT_GE(ends[0].counts.saved, 1);
+  EXPECT_LT(ends[0].counts.saved, 12);
+  EXPECT_EQ(Utf16ToUtf8(ends[0].folder), m_storage + "/" + *first.title);
+  EXPECT_EQ(ends[1].job, next);
+  EXPECT_EQ(ends[1].end, AlbumEnd::Complete);
+  EXPECT_EQ(ends[1].counts, (AlbumCounts{12, 12, 0, 0}));
+}
+
+TEST_F(AlbumWorkerTest, AStopOfAJobThatEndedLeavesTheJobAfterItAlone) {
+  const SiteAlbum& first = m_site->AlbumOfKind(1);
+  const SiteAlbum& second = m_site->AlbumOfKind(2);
+  const uint64_t ended = AddJob(first.Address());
+  ASSERT_TRUE(WaitForEnds(1));
+  ASSERT_TRUE(m_worker.WaitUntilIdle(kInfinite));
+
+  m_server.SetLatency(20ms);
+  const uint64_t running = AddJob(second.Address());
+  ASSERT_TRUE(m_target->WaitFor([&](const auto& seen) {
+    const auto folders = EventsOf<events::AlbumFolder>(seen);
+    return !folders.empty() && Utf16ToUtf8(folders.back().title) == *second.title;
+  }));
+  ASSERT_EQ(m_worker.CurrentJob(), running);
+  m_worker.Stop(ended);  // late: its album is over
+  m_worker.Stop(0);
+  m_worker.Stop(running + 100);  // never given
+  ASSERT_TRUE(WaitForEnds(2));
+  ASSERT_TRUE(m_worker.WaitUntilIdle(kInfinite));
+
+  const std::vector<events::AlbumEnded> ends = Ends();
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends[1].job, running);
+  EXPECT_EQ(ends[1].end, AlbumEnd::Complete);
+  EXPECT_EQ(ends[1].counts, (AlbumCounts{12, 12, 0, 0}));
+}
+
+TEST_F(AlbumWorkerTest, DestructionWithAJobInFlightEndsEveryJobOnceAndJoins) {
+  m_server.SetLatency(30ms);
+  const SiteAlbum& first = m_site->AlbumOfKind(1);
+  const SiteAlbum& second = m_site->AlbumOfKind(2);
+  auto worker = std::make_unique<AlbumWorker>();
+  CqDoubanParser& parser = worker->Parser();
+  parser.SetNotifyTarget(m_target);
+  ASSERT_TRUE(parser.SetStorageFolder(W(m_storage).c_str()));
+  const std::u16string proxy = W(m_server.ProxyText());
+  parser.SetProxy(proxy.c_str(), u"", u"");
+  parser.SetClientSetup([](WinHttpClient& client) { client.SetTimeouts(0, 5000, 5000, 5000); });
+  AlbumJob job;
+  job.address = W(first.Address());
+  const uint64_t inFlight = worker->Add(job);
+  job.address = W(second.Address());
+  const uint64_t waiting = worker->Add(job);
+  ASSERT_TRUE(m_target->WaitFor(
+      [](const auto& seen) { return !EventsOf<events::PhotoSaved>(seen).empty(); }));
+  worker.reset();
+
+  const std::vector<events::AlbumEnded> ends = Ends();
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends[0].job, inFlight);
+  EXPECT_EQ(ends[0].end, AlbumEnd::Stopped);
+  EXPECT_EQ(ends[1].job, waiting);
+  EXPECT_EQ(ends[1].end, AlbumEnd::Stopped);
+  EXPECT_EQ(ends[1].counts, AlbumCounts{});
+  EXPECT_EQ(RequestsUnder(second.Address()), 0u);
+}
+
+TEST_F(AlbumWorkerTest, AClosedTargetLosesTheReportsWithoutHarm) {
+  m_target->Close();
+  EXPECT_NE(AddJob("not an album"), 0u);
+  EXPECT_TRUE(m_worker.WaitUntilIdle(kInfinite));
+  EXPECT_TRUE(m_target->Snapshot().empty());
+}
+
+}  // namespace
+}  // namespace fenk
