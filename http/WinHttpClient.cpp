@@ -304,6 +304,11 @@ bool WinHttpClient::Send(std::u16string_view verb) {
       m_eLastFailure = Failure::ProxyRefused;
       break;
     }
+    if (outcome == Outcome::UnsupportedRedirect) {
+      TraceSend("redirected to a refused scheme");
+      m_eLastFailure = Failure::UnsupportedRedirect;  // the same answer would come again
+      break;
+    }
     // Said as too slow only when the last attempt was: a stall is tried again like a time-out.
     m_eLastFailure = outcome == Outcome::TooSlow ? Failure::TooSlow : Failure::Failed;
     if (outcome == Outcome::OutOfMemory) {
@@ -500,6 +505,12 @@ WinHttpClient::Outcome WinHttpClient::RunTransfer(Transfer& transfer) {
     return Outcome::ProxyRefused;
   }
   m_strFailureText = curl_easy_strerror(result);
+  // A scheme refused after an answer came: that answer redirected to it.
+  long answered = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answered);
+  if (result == CURLE_UNSUPPORTED_PROTOCOL && answered >= 300 && answered <= 399) {
+    return Outcome::UnsupportedRedirect;
+  }
   m_bCertificateRefused = result == CURLE_PEER_FAILED_VERIFICATION;
   if (result == CURLE_OPERATION_TIMEDOUT && transfer.sawHeaders) {
     return Outcome::TooSlow;  // an answer came, then too slowly: the low-speed limit

@@ -2,6 +2,9 @@
 // small pages writes it a few times, not once or twice a page.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "platform/AtomicFile.h"
 #include "tests/engine/AlbumWalkFixture.h"
 
 namespace fenk {
@@ -71,6 +74,40 @@ TEST_F(RecordWritesTest, ARecordDueIsWrittenOnceItsSecondIsOver) {
       Walk(kPages, [seconds, start] { return start + std::chrono::seconds(++*seconds); });
   CheckRecord(kPages);
   EXPECT_GE(writes.count, static_cast<size_t>(kPages));
+}
+
+// A record that finds no room on the disk is said once an album, with its path; the photos,
+// written apart from it, are all saved.
+TEST_F(RecordWritesTest, ARecordOnAFullDiskIsSaidOnce) {
+  SetAtomicWriteHookForTesting([](const std::string& temporary) {
+    if (temporary.find(kAlbumRecordName) == std::string::npos) {
+      return true;
+    }
+    errno = ENOSPC;
+    return false;
+  });
+  constexpr int kPages = 6;
+  auto seconds = std::make_shared<int>(0);
+  const auto start = std::chrono::steady_clock::now();
+  const Writes writes =
+      Walk(kPages, [seconds, start] { return start + std::chrono::seconds(++*seconds); });
+  SetAtomicWriteHookForTesting({});
+  EXPECT_GE(writes.count, static_cast<size_t>(kPages));
+  const std::vector<Notification> all = m_target->Snapshot();
+  const auto said = EventsOf<events::RecordDiskFull>(all);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(Utf16ToUtf8(said[0].file),
+            m_storage + "/" + *m_album->title + "/" + std::string(kAlbumRecordName));
+  EXPECT_EQ(EventsOf<events::PhotoSaved>(all).size(), static_cast<size_t>(kPages));
+
+  // A record that cannot be written for another reason is not said to be short of room.
+  SetAtomicWriteHookForTesting([](const std::string& temporary) {
+    errno = EACCES;
+    return temporary.find(kAlbumRecordName) == std::string::npos;
+  });
+  Walk(2, [] { return std::chrono::steady_clock::now(); });
+  SetAtomicWriteHookForTesting({});
+  EXPECT_EQ(EventsOf<events::RecordDiskFull>(m_target->Snapshot()).size(), 1u);  // the first
 }
 
 }  // namespace
