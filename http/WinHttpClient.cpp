@@ -251,6 +251,8 @@ bool WinHttpClient::OpenSession() {
 }
 
 bool WinHttpClient::Send(std::u16string_view verb) {
+  // A request refused before it is sent failed too; the last request's reason no longer holds.
+  m_eLastFailure = Failure::Failed;
   if (m_strUrl.empty()) {
     return false;
   }
@@ -505,10 +507,11 @@ WinHttpClient::Outcome WinHttpClient::RunTransfer(Transfer& transfer) {
     return Outcome::ProxyRefused;
   }
   m_strFailureText = curl_easy_strerror(result);
-  // A scheme refused after an answer came: that answer redirected to it.
+  // A scheme refused after an answer of this transfer came: that answer redirected to it.
   long answered = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answered);
-  if (result == CURLE_UNSUPPORTED_PROTOCOL && answered >= 300 && answered <= 399) {
+  if (result == CURLE_UNSUPPORTED_PROTOCOL && transfer.sawHeaders && answered >= 300 &&
+      answered <= 399) {
     return Outcome::UnsupportedRedirect;
   }
   m_bCertificateRefused = result == CURLE_PEER_FAILED_VERIFICATION;

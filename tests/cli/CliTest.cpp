@@ -451,8 +451,11 @@ TEST_F(CliTest, APasswordThatCannotBeProtectedIsKeptAndSaid) {
       << run.errors;
   EXPECT_NE(Catalogue().find("\n_Qm_Key_Pass=plain secret\n"), std::string::npos) << Catalogue();
 
-  // With a key to be had, the next run protects it and says nothing.
-  const CliRun keyed = Run(arguments, {"XDG_DATA_HOME=" + test::MakeTempDir("data")});
+  // With a key to be had, the next run that saves the catalogue (a new album) protects it and
+  // says nothing.
+  const CliRun keyed = Run(
+      {"-q", "-d", m_storage, "--proxy", m_server.ProxyText(), m_site->AlbumOfKind(2).Address()},
+      {"XDG_DATA_HOME=" + test::MakeTempDir("data")});
   EXPECT_EQ(keyed.status, 0) << keyed.errors;
   EXPECT_EQ(keyed.errors.find("明文"), std::string::npos) << keyed.errors;
   EXPECT_EQ(Catalogue().find("plain secret"), std::string::npos);

@@ -323,10 +323,14 @@ TEST_F(HostileServerTest, APhotoOnAFullDiskSaysTheDiskIsFull) {
     ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
   } unmount{small};
   const std::string& address = Album().photoAddresses[0][0];
-  Reply large = Reply::Bytes("", "image/jpeg");
-  large.generate = Jpeg(3'000'000);
-  large.generatedLength = 3'000'000;
-  AnswerFirstPhoto(large);
+  std::string host, target;
+  ASSERT_TRUE(test::SplitAddress(address, host, target));
+  m_server.Handle(host, target, [](const test::SeenRequest&) {
+    Reply large = Reply::Bytes("", "image/jpeg");  // made afresh for each run's request
+    large.generate = Jpeg(3'000'000);
+    large.generatedLength = 3'000'000;
+    return large;
+  });
 
   for (const bool json : {false, true}) {
     const std::string storage = small + (json ? "/json" : "/text");
