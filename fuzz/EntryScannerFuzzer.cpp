@@ -17,10 +17,10 @@
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
-// Most pages are kept small so that many are tried; one in two inputs may make a page of a
-// megabyte, where a scan that reads the page once per entry runs past the time-out.
+// Most pages are kept small so that many are tried; one input in four may make a page of two
+// megabytes, where a scan that reads the page once per entry runs past the time-out.
 constexpr size_t kSmallPageBytes = 64u << 10;
-constexpr size_t kLargePageBytes = 1u << 20;
+constexpr size_t kLargePageBytes = 2u << 20;
 // Pages up to this size are also scanned by the plain rule, whose cost is entries x page.
 constexpr size_t kComparedPageBytes = 8u << 10;
 constexpr char kPartSeparator = '\x01';
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view marker =
       (data[0] & 1) != 0 ? fenk::kPhotoItemMarker : fenk::kPhotoWrapMarker;
   const bool stopEarly = (data[0] & 2) != 0;
-  const size_t maxPageBytes = (data[0] & 4) != 0 ? kLargePageBytes : kSmallPageBytes;
+  const size_t maxPageBytes = (data[0] & 12) == 12 ? kLargePageBytes : kSmallPageBytes;
   const size_t repeats = static_cast<size_t>(data[1]) << 8 | data[2];
   const std::string_view rest(reinterpret_cast<const char*>(data) + 3, size - 3);
   const size_t first = rest.find(kPartSeparator);

@@ -76,16 +76,22 @@ TEST_F(RecordWritesTest, ARecordDueIsWrittenOnceItsSecondIsOver) {
   EXPECT_GE(writes.count, static_cast<size_t>(kPages));
 }
 
+// Fails the album record's writes from the `first`-th on, with `error`; other files are written.
+void FailRecordWrites(int first, int error) {
+  auto count = std::make_shared<int>(0);
+  SetAtomicWriteHookForTesting([count, first, error](const std::string& temporary) {
+    if (temporary.find(kAlbumRecordName) == std::string::npos || ++*count < first) {
+      return true;
+    }
+    errno = error;
+    return false;
+  });
+}
+
 // A record that finds no room on the disk is said once an album, with its path; the photos,
 // written apart from it, are all saved.
 TEST_F(RecordWritesTest, ARecordOnAFullDiskIsSaidOnce) {
-  SetAtomicWriteHookForTesting([](const std::string& temporary) {
-    if (temporary.find(kAlbumRecordName) == std::string::npos) {
-      return true;
-    }
-    errno = ENOSPC;
-    return false;
-  });
+  FailRecordWrites(1, ENOSPC);
   constexpr int kPages = 6;
   auto seconds = std::make_shared<int>(0);
   const auto start = std::chrono::steady_clock::now();
@@ -99,15 +105,14 @@ TEST_F(RecordWritesTest, ARecordOnAFullDiskIsSaidOnce) {
   EXPECT_EQ(Utf16ToUtf8(said[0].file),
             m_storage + "/" + *m_album->title + "/" + std::string(kAlbumRecordName));
   EXPECT_EQ(EventsOf<events::PhotoSaved>(all).size(), static_cast<size_t>(kPages));
+}
 
-  // A record that cannot be written for another reason is not said to be short of room.
-  SetAtomicWriteHookForTesting([](const std::string& temporary) {
-    errno = EACCES;
-    return temporary.find(kAlbumRecordName) == std::string::npos;
-  });
+// A record that cannot be written for another reason is not said to be short of room.
+TEST_F(RecordWritesTest, ARecordRefusedForAnotherReasonIsNotSaidAsAFullDisk) {
+  FailRecordWrites(1, EACCES);
   Walk(2, [] { return std::chrono::steady_clock::now(); });
   SetAtomicWriteHookForTesting({});
-  EXPECT_EQ(EventsOf<events::RecordDiskFull>(m_target->Snapshot()).size(), 1u);  // the first
+  EXPECT_TRUE(EventsOf<events::RecordDiskFull>(m_target->Snapshot()).empty());
 }
 
 }  // namespace
