@@ -21,6 +21,7 @@
 #include "app/ToolBarButtons.h"
 #include "app/ToolBarCustomizeDialog.h"
 #include "app/WindowNotifyTarget.h"
+#include "catalogue/PasswordProtection.h"
 #include "engine/FrontEndTexts.h"
 #include "ui/AlbumListView.h"
 #include "ui/FenkView.h"
@@ -117,6 +118,9 @@ bool CMainFrame::OnCreate(CFenkDoc* document) {
   }
   if (m_settings.ProxyEnabled && !m_settings.UnreadablePassword.empty()) {
     m_wndOutput->AppendLine(QString::fromUtf16(kUnreadablePasswordLine));
+  }
+  if (m_settings.PasswordReadInClear && !CanProtectPasswords()) {
+    m_wndOutput->AppendLine(QString::fromUtf16(kClearPasswordKeptLine));
   }
   WatchCatalogue();
   connect(m_wndAlbumView, &CAlbumListView::albumSelected, this, &CMainFrame::OnAlbumSelected,

@@ -250,8 +250,8 @@ void CMainFrame::OnAlbumEnded(const AlbumResult& result) {
   m_strDownloadFolder.clear();
   if (result.saveFailure) {
     // The album is on disk but not in the catalogue file: the user must know.
-    const QString text =
-        Q(CatalogueSaveFailureLine(result.saveFailure->file, result.saveFailure->reason));
+    const QString text = Q(CatalogueSaveFailureLine(
+        result.saveFailure->file, result.saveFailure->reason, result.saveFailure->diskFull));
     if (m_fnWarn) {
       m_fnWarn(this, QLatin1String(kAppName), text);
     } else {

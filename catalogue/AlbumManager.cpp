@@ -12,7 +12,9 @@
 
 #include "catalogue/Base64.h"
 #include "catalogue/CatalogueFormat.h"
+#include "catalogue/PasswordProtection.h"
 #include "platform/AsciiCase.h"
+#include "platform/DiskFull.h"
 #include "platform/FileLock.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolder.h"
@@ -156,6 +158,13 @@ bool CAlbumManager::Load() {
   m_changedNames.clear();
   // Catalogue saves cut short by a kill or a power cut leave their temporary files here.
   RemoveOrphanedTemporaryFiles(folders->catalogue);
+  // So do proxy password keys being made, in the key's folder when it is another.
+  if (const std::string key = PasswordKeyPath(); !key.empty()) {
+    if (const std::string keyFolder = key.substr(0, key.rfind('/'));
+        keyFolder != folders->catalogue) {
+      RemoveOrphanedTemporaryFiles(keyFolder);
+    }
+  }
   ProfileFile file;
   const std::string path = CataloguePath(folder);
   m_lastSeen = StampOf(path);
@@ -296,8 +305,10 @@ bool CAlbumManager::Save(const FileLock& held) {
   }
   errno = 0;
   if (!file.Write(path)) {
+    const int error = errno;
     Trace("CAlbumManager::Save | writing the catalogue file failed; the old one stays\n");
-    m_saveFailure = SaveFailure{Utf8ToUtf16(path), Utf8ToUtf16(SystemReason(errno))};
+    m_saveFailure =
+        SaveFailure{Utf8ToUtf16(path), Utf8ToUtf16(SystemReason(error)), IsDiskFullError(error)};
     return false;
   }
   m_nStoredAlbumCount = static_cast<int32_t>(albums.size());

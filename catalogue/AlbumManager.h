@@ -61,6 +61,7 @@ class CAlbumManager {
   struct SaveFailure {
     std::u16string file;
     std::u16string reason;
+    bool diskFull = false;  // the disk (or the user's quota) had no room for the file
   };
   const std::optional<SaveFailure>& LastSaveFailure() const { return m_saveFailure; }
 

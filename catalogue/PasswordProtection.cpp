@@ -99,6 +99,11 @@ std::string PasswordKeyPath() {
   return folder.empty() ? std::string() : folder + "/fenk/proxy-password.key";
 }
 
+bool CanProtectPasswords() {
+  KeyHolder holder;
+  return sodium_init() >= 0 && GetKey(true, holder.key);
+}
+
 std::optional<std::u16string> ProtectPassword(std::u16string_view password) {
   KeyHolder holder;
   if (sodium_init() < 0 || !GetKey(true, holder.key)) {

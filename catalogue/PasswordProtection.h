@@ -25,6 +25,9 @@ std::optional<std::u16string> UnprotectPassword(std::u16string_view stored);
 // short of that; one this user's key cannot open (another key file, another machine) is not.
 bool LooksProtected(std::u16string_view stored);
 
+// Whether passwords can be protected: the key is there or can be made now.
+bool CanProtectPasswords();
+
 // "$XDG_DATA_HOME/fenk/proxy-password.key", or under "$HOME/.local/share" when XDG_DATA_HOME is
 // unset or not absolute; empty when neither folder is known.
 std::string PasswordKeyPath();

@@ -75,6 +75,7 @@ void ReadProgramSettings(const ProfileFile& file, bool base64Mode,
   // stored protected at the next save, unless it has the form of a protected one: that is kept
   // as it is, never protected a second time over.
   settings.UnreadablePassword.clear();
+  settings.PasswordReadInClear = false;
   if (std::u16string stored = file.GetString(kProxySection, kProxyPasswordKey, kMaxPathLength);
       !stored.empty()) {
     if (std::optional<std::u16string> password = UnprotectPassword(stored)) {
@@ -86,6 +87,7 @@ void ReadProgramSettings(const ProfileFile& file, bool base64Mode,
     } else {
       KeepOutOfCoreDumps();
       MoveSecret(settings.ProxyPassword, stored);
+      settings.PasswordReadInClear = true;
     }
   }
   settings.ParallelDownloads =
@@ -105,10 +107,12 @@ void WriteProgramSettings(ProfileFile& file, bool base64Mode, const ProgramSetti
                    Decimal(static_cast<int32_t>(settings.ProxyAddress)));
   file.WriteString(kProxySection, kProxyPortKey, Decimal(settings.ProxyPort));
   file.WriteString(kProxySection, kProxyUserKey, settings.ProxyUser);
-  // Without a key to protect it with, the password is not stored at all rather than readable.
+  // Without a key to protect it with, a password typed in the program is not stored at all
+  // rather than readable; one the user typed into the file in clear text stays as it was.
   std::u16string password;
   if (!settings.ProxyPassword.empty()) {
-    password = ProtectPassword(settings.ProxyPassword).value_or(u"");
+    password = ProtectPassword(settings.ProxyPassword)
+                   .value_or(settings.PasswordReadInClear ? settings.ProxyPassword : u"");
   } else {
     password = settings.UnreadablePassword;
   }

@@ -36,6 +36,9 @@ struct ProgramSettings {
   // A protected password this user's key cannot open (the key file is missing or another):
   // the run goes without it, and saves write it back as it is until a new one is typed.
   std::u16string UnreadablePassword;
+  // ProxyPassword is the one typed into the catalogue file in clear text: when no key can be
+  // made to protect it, saves write it back as it stands rather than lose it.
+  bool PasswordReadInClear = false;
   int ParallelDownloads = kDefaultParallelDownloads;  // kMin.. to kMaxParallelDownloads
   bool RawPhotos = false;     // "下载原图": the image hosts' original size first
   std::u16string CookieFile;  // "Cookies 文件": the path of a cookies file; empty: none
@@ -50,6 +53,11 @@ struct ProgramSettings {
 // What a run without its password is told, once.
 inline constexpr char16_t kUnreadablePasswordLine[] =
     u"代理密码无法解密, 请在设置中重新输入代理密码.";
+
+// What a run is told when a password typed into the file cannot be protected (no key can be
+// made) and stays there as it was typed.
+inline constexpr char16_t kClearPasswordKeptLine[] =
+    u"无法生成加密代理密码所需的密钥, 代理密码仍以明文保存在相册目录文件中.";
 
 // `count` brought into kMinParallelDownloads..kMaxParallelDownloads.
 int ClampParallelDownloads(int64_t count);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "catalogue/AlbumManager.h"
+#include "catalogue/PasswordProtection.h"
 #include "catalogue/ProgramSettings.h"
 #include "cli/JsonEvents.h"
 #include "engine/CatalogueUpdate.h"
@@ -81,6 +82,9 @@ int CliDownloader::Run() {
   if (m_settings.ProxyEnabled && !m_settings.UnreadablePassword.empty() && !m_options.proxy &&
       !m_options.noProxy) {
     m_reporter.Error(Utf16ToUtf8(kUnreadablePasswordLine));
+  }
+  if (m_settings.PasswordReadInClear && !CanProtectPasswords()) {
+    m_reporter.Warning(Utf16ToUtf8(kClearPasswordKeptLine));
   }
   bool allGood = true;
   // One address, or several: a run of several, of a collection or an update ends with the
@@ -249,8 +253,8 @@ void CliDownloader::OnAlbumEnded(const AlbumResult& result) {
   m_result = result;
   if (result.saveFailure) {
     m_bSaveFailed = true;
-    m_reporter.Warning(Utf16ToUtf8(
-        CatalogueSaveFailureLine(result.saveFailure->file, result.saveFailure->reason)));
+    m_reporter.Warning(Utf16ToUtf8(CatalogueSaveFailureLine(
+        result.saveFailure->file, result.saveFailure->reason, result.saveFailure->diskFull)));
   }
   if (m_options.json) {
     m_reporter.Json(JsonLine(AlbumJson(result, Worker().Parser().StorageFolder())));

@@ -91,11 +91,20 @@ json EventJson(const DownloadEvent& event, std::u16string_view storage) {
                     {"reason", FailureWord(e.kind)},
                     {"error", U8(e.error)}};
           },
-          [](const events::PhotoFailed& e) -> json {
-            return {{"type", "photo_failed"},
-                    {"address", U8(e.address)},
-                    {"reason", FailureWord(e.kind)},
-                    {"status", Status(e.status)}};
+          [storage](const events::PhotoFailed& e) -> json {
+            json failed = {{"type", "photo_failed"},
+                           {"address", U8(e.address)},
+                           {"reason", FailureWord(e.kind)},
+                           {"status", Status(e.status)}};
+            if (!e.file.empty()) {
+              failed["file"] = Relative(e.file, storage);
+            }
+            return failed;
+          },
+          [storage](const events::RecordDiskFull& e) -> json {
+            return {{"type", "record_failed"},
+                    {"file", Relative(e.file, storage)},
+                    {"reason", FailureWord(FailureKind::DiskFull)}};
           },
           [](const events::PhotoSkipped& e) -> json {
             return {{"type", "photo_skipped"}, {"address", U8(e.address)}};
@@ -150,6 +159,11 @@ json AlbumJson(const AlbumResult& result, std::u16string_view storage) {
   album["end"] = AlbumEndWord(result.end);
   album["complete"] = result.Complete();
   album["recorded"] = result.recorded;
+  if (result.saveFailure) {
+    // Why the catalogue could not be saved, in the words of the other failures.
+    album["catalogue_failure"] = FailureWord(
+        result.saveFailure->diskFull ? FailureKind::DiskFull : FailureKind::CannotWrite);
+  }
   return album;
 }
 

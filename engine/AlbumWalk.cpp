@@ -11,6 +11,7 @@
 #include "engine/TransferThreads.h"
 #include "http/ConnectionPool.h"
 #include "http/WinHttpClient.h"
+#include "platform/DiskFull.h"
 #include "platform/TextConvert.h"
 
 namespace fenk {
@@ -437,13 +438,23 @@ void AlbumWalk::WriteRecord() {
   }
   // Written while the walk goes on: the walk never waits for the disk between two photos. A
   // record that cannot be written costs the next run a look at the files; the photos
-  // themselves are safe.
+  // themselves are safe. A full disk is said, as the user can make room.
+  NoteRecordFailure(m_recordWriter.TakeError());
   m_recordWriter.Write(AlbumRecordPath(m_strRecordFolder), std::move(json));
   if (first && m_bRecordNew) {
     // A new album's photos are in its record on the disk before the first of them is: whoever
     // lists the folder while it fills (the window's view) finds the album's order there.
     m_recordWriter.Flush();
   }
+}
+
+void AlbumWalk::NoteRecordFailure(int error) {
+  if (m_bRecordDiskFullSaid || !IsDiskFullError(error)) {
+    return;
+  }
+  m_bRecordDiskFullSaid = true;
+  m_sequence.Append(MakeEventNotification(
+      events::RecordDiskFull{Utf8ToUtf16(AlbumRecordPath(m_strRecordFolder))}));
 }
 
 void AlbumWalk::EndRecord(AlbumEnd end) {
@@ -457,7 +468,7 @@ void AlbumWalk::EndRecord(AlbumEnd end) {
   run.failed = m_counts.failed;
   WriteRecord();
   // The walk ends with its record on the disk.
-  m_recordWriter.Flush();
+  NoteRecordFailure(m_recordWriter.FlushForError());
 }
 
 std::optional<AlbumWalk::PhotoOutcome> AlbumWalk::Kept(const Page& page, const Photo& photo) const {

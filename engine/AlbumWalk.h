@@ -148,6 +148,8 @@ class AlbumWalk {
   void SaveRecord();
   void SaveRecordIfDue();
   void WriteRecord();
+  // Says once an album that its record found no room on the disk (`error` from its writer).
+  void NoteRecordFailure(int error);
   void EndRecord(AlbumEnd end);
   // Counts a photo that is done by what became of it.
   void CountPhoto(const PhotoOutcome& outcome);
@@ -192,6 +194,7 @@ class AlbumWalk {
   bool m_bRecordNew = false;  // the folder's record, if any, knew no photo when the walk began
   Clock::time_point m_lastRecordWrite{};
   bool m_bStopRecorded = false;  // written when the stop was noticed
+  bool m_bRecordDiskFullSaid = false;
   BackgroundWriter m_recordWriter;
   std::unordered_map<std::string, uint64_t> m_savedSizes;  // of the record found in the folder
   // The image hosts' sizes of the photos saved before, as that record has them.

@@ -23,6 +23,7 @@
 #include "http/HeaderValues.h"
 #include "http/WinHttpClient.h"
 #include "platform/AsciiCase.h"
+#include "platform/DiskFull.h"
 #include "platform/SecretMemory.h"
 #include "platform/StreamedFile.h"
 #include "platform/TemporaryFiles.h"
@@ -217,8 +218,10 @@ void CqDoubanParser::FetchPage(PageFetch& page) const {
       page.state = PageFetch::State::ErrorPage;
       return;
     }
-    page.state = client.LastFailure() == WinHttpClient::Failure::TooLarge
-                     ? PageFetch::State::TooLarge
+    const WinHttpClient::Failure failure = client.LastFailure();
+    page.state = failure == WinHttpClient::Failure::TooLarge ? PageFetch::State::TooLarge
+                 : failure == WinHttpClient::Failure::UnsupportedRedirect
+                     ? PageFetch::State::RedirectRefused
                  : client.CertificateRefused() ? PageFetch::State::Untrusted
                                                : PageFetch::State::Failed;
     return;
@@ -261,6 +264,8 @@ events::PageFailed CqDoubanParser::PageFailureOf(const PageFetch& page) {
       return {page.address, FailureKind::HttpStatus, page.status};
     case PageFetch::State::Untrusted:
       return {page.address, FailureKind::Untrusted, 0};
+    case PageFetch::State::RedirectRefused:
+      return {page.address, FailureKind::UnsupportedRedirect, 0};
     case PageFetch::State::Blocked:
       return {page.address, FailureKind::Blocked, page.status};
     case PageFetch::State::TooLarge:
@@ -279,6 +284,7 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
     case PageFetch::State::Failed:
     case PageFetch::State::ErrorPage:
     case PageFetch::State::Untrusted:
+    case PageFetch::State::RedirectRefused:
     case PageFetch::State::Blocked:
     case PageFetch::State::TooLarge:
       entry.head.push_back(MakeEventNotification(PageFailureOf(page)));
@@ -395,10 +401,17 @@ UniqueFd OpenExistingFolder(const std::u16string& path, int& error) {
   return folder;
 }
 
+// A photo that could not be written: for want of room, or for another reason.
+FailureKind WriteFailure(const StreamedFile& file) {
+  return IsDiskFullError(file.Error()) ? FailureKind::DiskFull : FailureKind::CannotWrite;
+}
+
 events::FolderFailed FolderFailure(const std::u16string& path, int error, bool update) {
   FailureKind kind = FailureKind::CannotWrite;
   if (error == ELOOP) {
     kind = FailureKind::SymbolicLink;
+  } else if (IsDiskFullError(error)) {
+    kind = FailureKind::DiskFull;
   } else if (update && (error == ENOENT || error == ENOTDIR)) {
     kind = FailureKind::FolderMissing;
   }
@@ -520,6 +533,9 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::FetchPhoto(std::unique_ptr<WinHttpC
     }
     // The original is often kept from those without a session: the large size will do.
   }
+  if (outcome.failure == FailureKind::DiskFull) {
+    outcome.unwritten = path;
+  }
   return outcome;
 }
 
@@ -542,10 +558,13 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::TryPhotoAddress(WinHttpClient& clie
         outcome.failure = FailureKind::TooLarge;
         break;
       case WinHttpClient::Failure::WriteFailed:
-        outcome.failure = FailureKind::CannotWrite;
+        outcome.failure = WriteFailure(file);
         break;
       case WinHttpClient::Failure::TooSlow:
         outcome.failure = FailureKind::TooSlow;
+        break;
+      case WinHttpClient::Failure::UnsupportedRedirect:
+        outcome.failure = FailureKind::UnsupportedRedirect;
         break;
       default:
         outcome.failure = FailureKind::NoAnswer;
@@ -571,7 +590,7 @@ CqDoubanParser::PhotoOutcome CqDoubanParser::TryPhotoAddress(WinHttpClient& clie
     outcome.file = Utf8ToUtf16(file.Name());  // the caller puts the album folder's path here
     outcome.bytes = file.Size();
   } else {
-    outcome.failure = FailureKind::CannotWrite;
+    outcome.failure = WriteFailure(file);
   }
   return outcome;
 }
@@ -600,7 +619,7 @@ Notification CqDoubanParser::PhotoEvent(const std::string& address, const PhotoO
   std::u16string shown = AnsiToWide(outcome.fetched.empty() ? address : outcome.fetched);
   if (outcome.failure) {
     return MakeEventNotification(
-        events::PhotoFailed{std::move(shown), *outcome.failure, outcome.status});
+        events::PhotoFailed{std::move(shown), *outcome.failure, outcome.status, outcome.unwritten});
   }
   if (outcome.kept) {
     return MakeEventNotification(events::PhotoKept{std::move(shown), outcome.file, outcome.bytes});

@@ -176,6 +176,7 @@ class CqDoubanParser {
       ToFetch,
       Failed,
       Untrusted,
+      RedirectRefused,  // redirected to an address of a scheme never followed
       ErrorPage,
       TooLarge,
       Blocked,
@@ -215,7 +216,8 @@ class CqDoubanParser {
     std::optional<FailureKind> failure;  // none: written, or not attempted
     long status = 0;                     // the answer's status; 0 without an answer
     std::optional<std::chrono::seconds> retryAfter;
-    std::u16string file;  // where it was written; empty when it was not
+    std::u16string file;       // where it was written; empty when it was not
+    std::u16string unwritten;  // where it found no room on the disk (DiskFull)
     uint64_t bytes = 0;
     std::string size;        // the image hosts' size it was saved in; empty: as the page gave it
     std::string fetched;     // the address its last request went to (the size asked for)

@@ -22,7 +22,11 @@ void CutToCapacities(DownloadEvent& event) {
             e.folder = CutToCapacity(e.folder, kFolderPathCapacity);
           },
           [](events::PhotoSaved& e) { e.address = CutToCapacity(e.address, kLogLineCapacity); },
-          [](events::PhotoFailed& e) { e.address = CutToCapacity(e.address, kLogLineCapacity); },
+          [](events::PhotoFailed& e) {
+            e.address = CutToCapacity(e.address, kLogLineCapacity);
+            e.file = CutToCapacity(e.file, kFolderPathCapacity);
+          },
+          [](events::RecordDiskFull& e) { e.file = CutToCapacity(e.file, kFolderPathCapacity); },
           [](events::PhotoKept& e) { e.address = CutToCapacity(e.address, kLogLineCapacity); },
           [](events::PageLoop& e) { e.address = CutToCapacity(e.address, kPageAddressCapacity); },
           [](events::FolderFailed& e) { e.folder = CutToCapacity(e.folder, kFolderPathCapacity); },
@@ -43,10 +47,11 @@ void CutToCapacities(DownloadEvent& event) {
       event);
 }
 
-constexpr const char* kFailureWords[] = {"no_answer",     "http_status",           "too_large",
-                                         "html_page",     "empty_answer",          "cannot_write",
-                                         "symbolic_link", "untrusted_certificate", "blocked",
-                                         "too_slow",      "folder_missing"};
+constexpr const char* kFailureWords[] = {
+    "no_answer",    "http_status",  "too_large",      "html_page",
+    "empty_answer", "cannot_write", "symbolic_link",  "untrusted_certificate",
+    "blocked",      "too_slow",     "folder_missing", "unsupported_redirect",
+    "disk_full"};
 
 }  // namespace
 

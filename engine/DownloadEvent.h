@@ -44,17 +44,19 @@ const char* AlbumEndWord(AlbumEnd end);
 // Why a page or a photo could not be had. The record and `--json` carry it as a stable English
 // word; the lines a user reads are made from it in engine/FrontEndTexts.
 enum class FailureKind {
-  NoAnswer,       // "no_answer": the request got no answer (network, proxy, time-out)
-  HttpStatus,     // "http_status": an answer that is not a success; its status goes with it
-  TooLarge,       // "too_large": more than a page or a photo may be
-  HtmlPage,       // "html_page": an HTML page came in a photo's place
-  EmptyAnswer,    // "empty_answer": a success with nothing in it
-  CannotWrite,    // "cannot_write": the file could not be written
-  SymbolicLink,   // "symbolic_link": a symbolic link holds the photo's name; never followed
-  Untrusted,      // "untrusted_certificate": the server's certificate could not be verified
-  Blocked,        // "blocked": the site's security check or login page came instead
-  TooSlow,        // "too_slow": the answer came slower than the speed floor for too long
-  FolderMissing,  // "folder_missing": the folder of an album being updated is not there
+  NoAnswer,             // "no_answer": the request got no answer (network, proxy, time-out)
+  HttpStatus,           // "http_status": an answer that is not a success; its status goes with it
+  TooLarge,             // "too_large": more than a page or a photo may be
+  HtmlPage,             // "html_page": an HTML page came in a photo's place
+  EmptyAnswer,          // "empty_answer": a success with nothing in it
+  CannotWrite,          // "cannot_write": the file could not be written
+  SymbolicLink,         // "symbolic_link": a symbolic link holds the photo's name; never followed
+  Untrusted,            // "untrusted_certificate": the server's certificate could not be verified
+  Blocked,              // "blocked": the site's security check or login page came instead
+  TooSlow,              // "too_slow": the answer came slower than the speed floor for too long
+  FolderMissing,        // "folder_missing": the folder of an album being updated is not there
+  UnsupportedRedirect,  // "unsupported_redirect": redirected to an address of a refused scheme
+  DiskFull,             // "disk_full": the disk (or the user's quota) has no room for the file
 };
 const char* FailureWord(FailureKind kind);
 
@@ -94,11 +96,13 @@ struct PhotoSaved {
   uint64_t bytes = 0;
 };
 
-// A photo could not be had; `status` is the last answer's status, 0 without one.
+// A photo could not be had; `status` is the last answer's status, 0 without one. `file` is the
+// full path it was being written to, given for a full disk.
 struct PhotoFailed {
   std::u16string address;
   FailureKind kind = FailureKind::NoAnswer;
   long status = 0;
+  std::u16string file;
 };
 
 // A photo already in the album folder, whole: it is not fetched again.
@@ -176,6 +180,12 @@ struct RecordDamaged {
   bool setAside = true;
 };
 
+// The album's record (`file`, its full path) could not be written: the disk has no room. Said
+// once an album; the photos already written stay.
+struct RecordDiskFull {
+  std::u16string file;
+};
+
 // Another Fenk program has held the catalogue for a while: the album waits to claim its folder.
 struct CatalogueWait {};
 
@@ -192,7 +202,8 @@ using DownloadEvent =
                  events::AlbumFolder, events::PhotoSaved, events::PhotoKept, events::PhotoFailed,
                  events::PhotoSkipped, events::RefusalPause, events::PageTurned, events::PageLoop,
                  events::FolderFailed, events::PageDone, events::AlbumEnded, events::Stopped,
-                 events::CookiesNote, events::CatalogueWait, events::RecordDamaged>;
+                 events::CookiesNote, events::CatalogueWait, events::RecordDamaged,
+                 events::RecordDiskFull>;
 
 // The notification that carries `event`: its message number, and for the two ends its finish
 // word, as the window has always received them.

@@ -34,6 +34,9 @@ std::u16string PageFailureLine(const events::PageFailed& e) {
     case FailureKind::TooLarge:
       what = u"页面过大";
       break;
+    case FailureKind::UnsupportedRedirect:
+      what = u"重定向到不支持的地址";
+      break;
     case FailureKind::HttpStatus:
       // Only a proxy answers 407, over http as to the tunnel of an https address.
       what = e.status == 407 ? u"代理服务器拒绝了用户名或密码 (HTTP 407)"
@@ -47,6 +50,12 @@ std::u16string PageFailureLine(const events::PageFailed& e) {
 }
 
 std::u16string PhotoFailureLine(const events::PhotoFailed& e) {
+  if (e.kind == FailureKind::UnsupportedRedirect) {
+    return RedirectRefusedLine(e.address);
+  }
+  if (e.kind == FailureKind::DiskFull) {
+    return DiskFullLine(e.file.empty() ? e.address : e.file);
+  }
   return u"图片下载失败 (" + FailureText(e.kind, e.status) + u") | " + e.address;
 }
 
@@ -124,7 +133,19 @@ std::u16string InvalidAddressLine(std::u16string_view address) {
 
 std::u16string EnterAddressLine() { return u"请输入相册地址."; }
 
-std::u16string CatalogueSaveFailureLine(std::u16string_view file, std::u16string_view reason) {
+std::u16string DiskFullLine(std::u16string_view file) {
+  return u"磁盘空间不足: " + std::u16string(file);
+}
+
+std::u16string RedirectRefusedLine(std::u16string_view address) {
+  return u"重定向到不支持的地址 | URL: " + std::u16string(address);
+}
+
+std::u16string CatalogueSaveFailureLine(std::u16string_view file, std::u16string_view reason,
+                                        bool diskFull) {
+  if (diskFull) {
+    return DiskFullLine(file);
+  }
   return u"相册目录保存失败: " + std::u16string(file) + u" (" + std::u16string(reason) + u")";
 }
 
@@ -150,6 +171,10 @@ std::u16string FailureText(FailureKind kind, long status) {
       return u"速度过慢";
     case FailureKind::FolderMissing:
       return u"文件夹不存在";
+    case FailureKind::UnsupportedRedirect:
+      return u"重定向到不支持的地址";
+    case FailureKind::DiskFull:
+      return u"磁盘空间不足";
     case FailureKind::NoAnswer:
       break;
   }
@@ -213,6 +238,9 @@ std::vector<EventLine> EventLines(const DownloadEvent& event) {
             if (e.kind == FailureKind::FolderMissing) {
               return {Failure(FolderMissingLine(e.folder))};
             }
+            if (e.kind == FailureKind::DiskFull) {
+              return {Failure(DiskFullLine(e.folder))};
+            }
             return {Failure(u"无法写入相册文件夹: " + e.folder + u" (" + e.error + u")")};
           },
           [](const events::CookiesNote& e) -> std::vector<EventLine> {
@@ -226,6 +254,9 @@ std::vector<EventLine> EventLines(const DownloadEvent& event) {
           },
           [](const events::RecordDamaged& e) -> std::vector<EventLine> {
             return {Failure(RecordDamagedLine(e))};
+          },
+          [](const events::RecordDiskFull& e) -> std::vector<EventLine> {
+            return {Failure(DiskFullLine(e.file))};
           },
           [](const events::AlbumEnded& e) { return AlbumEndLines(e); },
           [](const auto&) { return std::vector<EventLine>{}; },

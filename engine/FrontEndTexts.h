@@ -62,8 +62,14 @@ std::u16string InvalidAddressLine();
 std::u16string InvalidAddressLine(std::u16string_view address);
 // Said when a download is asked for with no address.
 std::u16string EnterAddressLine();
-// The catalogue file could not be saved: the album is on disk but not recorded in it.
-std::u16string CatalogueSaveFailureLine(std::u16string_view file, std::u16string_view reason);
+// The catalogue file could not be saved: the album is on disk but not recorded in it. A full
+// disk is said as such.
+std::u16string CatalogueSaveFailureLine(std::u16string_view file, std::u16string_view reason,
+                                        bool diskFull = false);
+// A file (a photo, an album's record, the catalogue) found no room on the disk.
+std::u16string DiskFullLine(std::u16string_view file);
+// A page or a photo was redirected to an address of a scheme never followed (file:, ftp:, …).
+std::u16string RedirectRefusedLine(std::u16string_view address);
 // Why a photo could not be had, as the information line says it ("HTTP 404", "写入失败").
 std::u16string FailureText(FailureKind kind, long status);
 std::u16string FeedbackLine();

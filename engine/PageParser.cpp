@@ -73,7 +73,8 @@ int CollectPhotos(std::string& page, std::string_view marker,
   // neither make nor break a tag, a scheme or a quote, so what was found stays valid.
   ImageTag tag;
   bool oldForm = false;
-  size_t image = npos, scheme = npos, quote = npos;
+  bool schemeLooked = false;
+  size_t scheme = npos, quote = npos;
   size_t entry = page.find(marker);
   while (entry != npos) {
     if (cancelled && cancelled()) {
@@ -85,15 +86,20 @@ int CollectPhotos(std::string& page, std::string_view marker,
         break;  // no later entry can have an image either
       }
       oldForm = tag.writtenOldWay && !IsImageHostAddress(tag.address);
-      if (oldForm) {
-        image = tag.at;
-        HostStart(page, image, &scheme);
+      // The first scheme after this image is the one found after an earlier image, unless that
+      // lies before this image: old-form entries without an address of their own would
+      // otherwise each read on to a far address or to the end of the page.
+      if (oldForm && (!schemeLooked || (scheme != npos && scheme < tag.at))) {
+        HostStart(page, tag.at, &scheme);
         quote = scheme == npos ? npos : page.find('"', scheme);
+        schemeLooked = true;
       }
     }
     const size_t next = page.find(marker, entry + 1);
     if (oldForm) {
-      if (quote != npos) {
+      // An address longer than any image tag is read is no photo's: entries sharing it would
+      // each copy it.
+      if (quote != npos && quote - scheme <= kMaxImageTagBytes) {
         const size_t thumb = std::string_view(page).substr(scheme, quote - scheme).find("thumb");
         if (thumb != npos) {
           page.replace(scheme + thumb, 5, "photo");

@@ -24,7 +24,8 @@ std::optional<std::u16string> ExtractTitle(std::string_view page);
 // An entry of the old form (its first image tag written "<img src=", the image not on the image
 // hosts) gives the first "http://" or "https://" address after its "<img src=", even one of a
 // later entry; the first "thumb" of that address is turned into "photo" in the page itself, so an
-// entry that reuses the next entry's image sees that image as already turned. An entry of today's
+// entry that reuses the next entry's image sees that image as already turned; an address longer
+// than kMaxImageTagBytes gives nothing. An entry of today's
 // form gives the `src` of its first image tag as it stands, and nothing when that tag is not
 // inside the entry.
 int CollectPhotos(std::string& page, std::string_view marker,

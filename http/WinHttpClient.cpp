@@ -251,6 +251,8 @@ bool WinHttpClient::OpenSession() {
 }
 
 bool WinHttpClient::Send(std::u16string_view verb) {
+  // A request refused before it is sent failed too; the last request's reason no longer holds.
+  m_eLastFailure = Failure::Failed;
   if (m_strUrl.empty()) {
     return false;
   }
@@ -302,6 +304,11 @@ bool WinHttpClient::Send(std::u16string_view verb) {
     }
     if (outcome == Outcome::ProxyRefused) {
       m_eLastFailure = Failure::ProxyRefused;
+      break;
+    }
+    if (outcome == Outcome::UnsupportedRedirect) {
+      TraceSend("redirected to a refused scheme");
+      m_eLastFailure = Failure::UnsupportedRedirect;  // the same answer would come again
       break;
     }
     // Said as too slow only when the last attempt was: a stall is tried again like a time-out.
@@ -500,6 +507,13 @@ WinHttpClient::Outcome WinHttpClient::RunTransfer(Transfer& transfer) {
     return Outcome::ProxyRefused;
   }
   m_strFailureText = curl_easy_strerror(result);
+  // A scheme refused after an answer of this transfer came: that answer redirected to it.
+  long answered = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answered);
+  if (result == CURLE_UNSUPPORTED_PROTOCOL && transfer.sawHeaders && answered >= 300 &&
+      answered <= 399) {
+    return Outcome::UnsupportedRedirect;
+  }
   m_bCertificateRefused = result == CURLE_PEER_FAILED_VERIFICATION;
   if (result == CURLE_OPERATION_TIMEDOUT && transfer.sawHeaders) {
     return Outcome::TooSlow;  // an answer came, then too slowly: the low-speed limit

@@ -73,10 +73,20 @@ class WinHttpClient {
   // default, keeps them here. The pool must outlive every Send it is set for.
   void UsePool(ConnectionPool* pool) { m_pPool = pool; }
 
-  enum class Failure { None, Failed, Cancelled, TooLarge, WriteFailed, ProxyRefused, TooSlow };
+  enum class Failure {
+    None,
+    Failed,
+    Cancelled,
+    TooLarge,
+    WriteFailed,
+    ProxyRefused,
+    TooSlow,
+    UnsupportedRedirect
+  };
   // Why the last Send gave false. ProxyRefused: the proxy answered 407 to the tunnel of an https
   // address (StatusCode() is then 407); over http a 407 is an answer like any other. TooSlow:
-  // the answer came slower than 1 KiB a second for the whole idle time.
+  // the answer came slower than 1 KiB a second for the whole idle time. UnsupportedRedirect: an
+  // answer redirected to an address of a scheme never followed (only http and https are).
   Failure LastFailure() const { return m_eLastFailure; }
 
   // Sends one GET, POST or HEAD request (verb case ignored) and receives the whole response,
@@ -120,7 +130,8 @@ class WinHttpClient {
     TooLarge,
     WriteFailed,
     ProxyRefused,
-    TooSlow
+    TooSlow,
+    UnsupportedRedirect
   };
 
   bool OpenSession();

@@ -1,5 +1,6 @@
 #include "platform/BackgroundWriter.h"
 
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -29,7 +30,7 @@ BackgroundWriter::~BackgroundWriter() {
 void BackgroundWriter::Write(const std::string& path, std::string content) {
   if (!m_thread.joinable()) {
     if (!WriteFileAtomically(path, content)) {
-      m_bFailed = true;
+      m_nError = errno != 0 ? errno : EIO;
     }
     return;
   }
@@ -40,10 +41,15 @@ void BackgroundWriter::Write(const std::string& path, std::string content) {
   m_work.notify_one();
 }
 
-bool BackgroundWriter::Flush() {
+int BackgroundWriter::FlushForError() {
   std::unique_lock lock(m_mutex);
   m_idle.wait(lock, [this] { return m_waiting.empty() && !m_bWriting; });
-  return !std::exchange(m_bFailed, false);
+  return std::exchange(m_nError, 0);
+}
+
+int BackgroundWriter::TakeError() {
+  std::lock_guard lock(m_mutex);
+  return std::exchange(m_nError, 0);
 }
 
 void BackgroundWriter::Loop() {
@@ -56,11 +62,13 @@ void BackgroundWriter::Loop() {
     auto next = m_waiting.extract(m_waiting.begin());
     m_bWriting = true;
     lock.unlock();
+    errno = 0;
     const bool written = WriteFileAtomically(next.key(), next.mapped());
+    const int error = errno != 0 ? errno : EIO;
     lock.lock();
     m_bWriting = false;
     if (!written) {
-      m_bFailed = true;
+      m_nError = error;
     }
     if (m_waiting.empty()) {
       m_idle.notify_all();

@@ -22,8 +22,13 @@ class BackgroundWriter {
   // `content` replaces whatever waits for `path`; without a thread it is written here and now.
   void Write(const std::string& path, std::string content);
   // Waits until everything given so far is written; false when a write since the last Flush
-  // failed.
-  bool Flush();
+  // or TakeError failed.
+  bool Flush() { return FlushForError() == 0; }
+  // The same, giving the errno of that failed write (as TakeError), 0 for none.
+  int FlushForError();
+  // The errno of a write that failed since the last Flush or TakeError (EIO when the write
+  // left none), 0 for none; asked without waiting for the writes under way.
+  int TakeError();
 
  private:
   void Loop();
@@ -34,7 +39,7 @@ class BackgroundWriter {
   std::map<std::string, std::string> m_waiting;
   bool m_bWriting = false;
   bool m_bEnding = false;
-  bool m_bFailed = false;
+  int m_nError = 0;  // of the last write that failed
   std::thread m_thread;
 };
 

@@ -182,6 +182,9 @@ void CSettingPageConnection::OnOK() {
   if (!password.empty()) {
     KeepOutOfCoreDumps();
   }
+  if (password != m_settings.ProxyPassword) {
+    m_settings.PasswordReadInClear = false;  // typed in the program, no longer the file's
+  }
   MoveSecret(m_settings.ProxyPassword, password);
   if (!m_settings.ProxyPassword.empty()) {
     m_settings.UnreadablePassword.clear();  // a password typed anew takes the place of the old

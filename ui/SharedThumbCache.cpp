@@ -1,6 +1,8 @@
 #include "ui/SharedThumbCache.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -48,13 +50,34 @@ bool MakePrivateFolder(const QString& folder) {
   return (info.st_mode & 07777) == 0700 || ::chmod(name.constData(), 0700) == 0;
 }
 
+// The cache folder is open to any program of the user: a link there is not followed, and
+// anything but a regular file (a FIFO would block the tile thread for ever) is not read.
+bool OpenRegularFile(const QString& file, QFile& opened) {
+  const int fd =
+      ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      !opened.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  return true;
+}
+
 // Reads one thumbnail of at most `limit` pixels a side that was made from the photo at `path`
 // as it was at `mtime`.
 std::optional<SharedThumb> ReadThumbFile(const QString& file, const QString& path, qint64 mtime,
                                          int limit) {
   // The keys are read from the decoded image: the reader's own text lookup splits keys at their
   // first colon, which these keys contain.
-  QImageReader reader(file, "png");
+  QFile opened;
+  if (!OpenRegularFile(file, opened)) {
+    return std::nullopt;
+  }
+  QImageReader reader(&opened, "png");
   const QSize size = reader.size();
   if (!size.isValid() || size.width() > limit || size.height() > limit) {
     return std::nullopt;

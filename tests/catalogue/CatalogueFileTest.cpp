@@ -191,6 +191,8 @@ TEST_F(CatalogueFileTest, ACatalogueThatCannotBeReadIsNotOverwritten) {
   EXPECT_EQ(loaded->settings.StorageFolder, Utf8ToUtf16(m_home));
   loaded->manager.Add(MakeAlbum(u"New", MakeAlbumFolder("new")));
   EXPECT_FALSE(loaded->manager.Save());
+  ASSERT_TRUE(loaded->manager.LastSaveFailure());
+  EXPECT_FALSE(loaded->manager.LastSaveFailure()->diskFull);  // not said as a full disk
   EXPECT_EQ(test::ReadFile(CataloguePath() + "/inside"), "keep");
 }
 
@@ -206,6 +208,7 @@ TEST_F(CatalogueFileTest, AFailedSaveSaysWhichFileAndWhy) {
   ASSERT_TRUE(loaded->manager.LastSaveFailure());
   EXPECT_EQ(loaded->manager.LastSaveFailure()->file, Utf8ToUtf16(CataloguePath()));
   EXPECT_EQ(loaded->manager.LastSaveFailure()->reason, u"No space left on device");
+  EXPECT_TRUE(loaded->manager.LastSaveFailure()->diskFull);
   // The change is kept for the next save, which writes it.
   ASSERT_TRUE(loaded->manager.Save());
   EXPECT_FALSE(loaded->manager.LastSaveFailure());

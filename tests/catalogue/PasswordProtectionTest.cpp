@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "catalogue/Base64.h"
 #include "platform/SecretMemory.h"
@@ -116,6 +118,70 @@ TEST_F(PasswordProtectionTest, WithoutAKeyThePasswordIsNotStoredAtAll) {
   ASSERT_TRUE(loaded->manager.Save());
   EXPECT_EQ(PassValue(Catalogue()), "");
   EXPECT_EQ(loaded->settings.ProxyPassword, u"secret");
+}
+
+// A password typed into the file by hand is the user's only copy: with no key to protect it, it
+// stays as it was typed, and the front ends say so.
+TEST_F(PasswordProtectionTest, WithoutAKeyAPasswordTypedIntoTheFileStaysAsItWas) {
+  test::WriteFile(m_data, "a file where the data folder should be");
+  WriteCatalogue(
+      "[_Qm_App_Default__I_am_Qm__Fenk]\n_Qm_Key_B_Flag=1\n"
+      "[_Qm_App_Prxy]\n_Qm_Key_Flag=1\n_Qm_Key_Pass=plain secret\n");
+  EXPECT_FALSE(CanProtectPasswords());
+  {
+    auto loaded = LoadCatalogue();
+    EXPECT_TRUE(loaded->settings.PasswordReadInClear);
+    loaded->settings.ParallelDownloads = 2;  // a change of its own, so its settings are written
+    ASSERT_TRUE(loaded->manager.Save());
+  }
+  EXPECT_EQ(PassValue(Catalogue()), "plain secret");
+  {
+    // Typed anew in the program, it is no longer the file's: not stored readable.
+    auto loaded = LoadCatalogue();
+    ASSERT_EQ(loaded->settings.ProxyPassword, u"plain secret");
+    loaded->settings.ProxyPassword = u"another";
+    loaded->settings.PasswordReadInClear = false;
+    ASSERT_TRUE(loaded->manager.Save());
+  }
+  EXPECT_EQ(PassValue(Catalogue()), "");
+
+  // Once a key can be made, the password read in clear is protected as any other.
+  std::filesystem::remove(m_data);
+  EXPECT_TRUE(CanProtectPasswords());
+  WriteCatalogue(
+      "[_Qm_App_Default__I_am_Qm__Fenk]\n_Qm_Key_B_Flag=1\n"
+      "[_Qm_App_Prxy]\n_Qm_Key_Pass=plain secret\n");
+  {
+    auto loaded = LoadCatalogue();
+    ASSERT_TRUE(loaded->manager.Save());
+  }
+  EXPECT_EQ(Catalogue().find("plain secret"), std::string::npos);
+  EXPECT_FALSE(LoadCatalogue()->settings.PasswordReadInClear);
+}
+
+// A run killed while making the key leaves its temporary file in the key's folder, which is not
+// the catalogue's here: the next start clears it, but not one of a process that still runs.
+TEST_F(PasswordProtectionTest, KeysLeftHalfMadeByEndedRunsAreCleared) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const std::string folder = m_data + "/fenk";
+  std::filesystem::create_directories(folder);
+  const std::string ended = KeyPath() + ".tmp-" + std::to_string(child) + "-0";
+  const std::string running = KeyPath() + ".tmp-" + std::to_string(::getpid()) + "-0";
+  const std::string other = folder + "/notes.tmp-" + std::to_string(child);  // not of that form
+  for (const std::string& path : {ended, running, other}) {
+    test::WriteFile(path, "half a key");
+  }
+  ASSERT_NE(folder, m_home);
+  LoadCatalogue();
+  EXPECT_FALSE(std::filesystem::exists(ended));
+  EXPECT_TRUE(std::filesystem::exists(running));
+  EXPECT_TRUE(std::filesystem::exists(other));
 }
 
 TEST_F(PasswordProtectionTest, ThePasswordNeverReachesATraceLine) {

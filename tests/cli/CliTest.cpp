@@ -417,6 +417,48 @@ TEST_F(CliTest, ACatalogueThatCannotBeSavedIsToldAndFailsTheRun) {
   EXPECT_NE(run.errors.find("相册目录保存失败: " + m_home + "/Fenk.album (Is a directory)\n"),
             std::string::npos)
       << run.errors;
+
+  // --json says why, in the failures' own words, beside "recorded": false.
+  const CliRun json = Download(m_site->AlbumOfKind(1).Address(), {"--json"});
+  EXPECT_EQ(json.status, 1);
+  bool seen = false;
+  for (const std::string& line : json.lines) {
+    const nlohmann::json object = nlohmann::json::parse(line);
+    if (object["type"] == "album") {
+      seen = true;
+      EXPECT_EQ(object["recorded"], false);
+      EXPECT_EQ(object["catalogue_failure"], "cannot_write");
+    }
+  }
+  EXPECT_TRUE(seen) << testing::PrintToString(json.lines);
+}
+
+// A proxy password typed into the catalogue file by hand, on a machine where no key can be made
+// to protect it: the run says so, and the file keeps the password as it was typed.
+TEST_F(CliTest, APasswordThatCannotBeProtectedIsKeptAndSaid) {
+  const std::string data = test::MakeTempDir("data") + "/not-a-folder";
+  test::WriteFile(data, "a file where the data folder should be");
+  test::WriteFile(m_home + "/Fenk.album",
+                  "[_Qm_App_Default__I_am_Qm__Fenk]\n_Qm_Key_B_Flag=1\n"
+                  "[_Qm_App_Prxy]\n_Qm_Key_User=me\n_Qm_Key_Pass=plain secret\n");
+  const std::vector<std::string> arguments{
+      "-q", "-d", m_storage, "--proxy", m_server.ProxyText(), m_site->AlbumOfKind(1).Address()};
+  const CliRun run = Run(arguments, {"XDG_DATA_HOME=" + data});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(
+      run.errors.find("无法生成加密代理密码所需的密钥, 代理密码仍以明文保存在相册目录文件中."),
+      std::string::npos)
+      << run.errors;
+  EXPECT_NE(Catalogue().find("\n_Qm_Key_Pass=plain secret\n"), std::string::npos) << Catalogue();
+
+  // With a key to be had, the next run that saves the catalogue (a new album) protects it and
+  // says nothing.
+  const CliRun keyed = Run(
+      {"-q", "-d", m_storage, "--proxy", m_server.ProxyText(), m_site->AlbumOfKind(2).Address()},
+      {"XDG_DATA_HOME=" + test::MakeTempDir("data")});
+  EXPECT_EQ(keyed.status, 0) << keyed.errors;
+  EXPECT_EQ(keyed.errors.find("明文"), std::string::npos) << keyed.errors;
+  EXPECT_EQ(Catalogue().find("plain secret"), std::string::npos);
 }
 
 TEST_F(CliTest, UsageErrors) {

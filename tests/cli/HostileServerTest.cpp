@@ -4,8 +4,10 @@
 // folder.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <zlib.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -294,6 +296,101 @@ TEST_F(HostileServerTest, APhotoTheDiskRefusesPartWayFailsAndLeavesNoFile) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "有 1 张图片下载失败.");
   EXPECT_EQ(lines.back(), "下载完成. Fenk 为您下载了 5 张图片.");
+}
+
+// The JSON objects of a --json run whose "type" is `type`.
+std::vector<nlohmann::json> JsonOfType(const Lines& lines, const std::string& type) {
+  std::vector<nlohmann::json> found;
+  for (const std::string& line : lines) {
+    const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+    if (object.is_object() && object.value("type", "") == type) {
+      found.push_back(object);
+    }
+  }
+  return found;
+}
+
+// A disk that is really full: a small file system of its own (a tmpfs, which needs the right to
+// mount) under the storage folder. A photo larger than its room fails for want of space, says
+// so with the file it could not write, and leaves nothing behind; the others are saved.
+TEST_F(HostileServerTest, APhotoOnAFullDiskSaysTheDiskIsFull) {
+  const std::string small = test::MakeTempDir("small-disk");
+  if (::mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{small};
+  const std::string& address = Album().photoAddresses[0][0];
+  std::string host, target;
+  ASSERT_TRUE(test::SplitAddress(address, host, target));
+  m_server.Handle(host, target, [](const test::SeenRequest&) {
+    Reply large = Reply::Bytes("", "image/jpeg");  // made afresh for each run's request
+    large.generate = Jpeg(3'000'000);
+    large.generatedLength = 3'000'000;
+    return large;
+  });
+
+  for (const bool json : {false, true}) {
+    const std::string storage = small + (json ? "/json" : "/text");
+    fs::create_directories(storage);
+    std::vector<std::string> arguments{
+        "-j", "1", "-d", storage, "--proxy", m_server.ProxyText(), Album().Address()};
+    if (json) {
+      arguments.insert(arguments.begin(), "--json");
+    }
+    // A catalogue of its own for each run: the album is new to both.
+    test::ChildProcess child(FENK_CLI_PATH, arguments,
+                             {"FENK_HOME=" + test::MakeTempDir(json ? "home-json" : "home-text")});
+    EXPECT_EQ(child.Wait(), 1) << child.Errors();
+    const Lines& lines = child.Lines();
+    const std::string folder = storage + "/" + *Album().title;
+    const std::string file = folder + "/" + Album().photoNames[0][0];
+    if (json) {
+      const std::vector<nlohmann::json> failed = JsonOfType(lines, "photo_failed");
+      ASSERT_EQ(failed.size(), 1u) << testing::PrintToString(lines);
+      EXPECT_EQ(failed[0]["reason"], "disk_full");
+      EXPECT_EQ(failed[0]["address"], address);
+      EXPECT_EQ(failed[0]["file"], *Album().title + "/" + Album().photoNames[0][0]);
+      EXPECT_EQ(JsonOfType(lines, "photo_saved").size(), 5u);
+    } else {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), "磁盘空间不足: " + file), lines.end())
+          << testing::PrintToString(lines);
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.back(), "下载完成. Fenk 为您下载了 5 张图片.");
+    }
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(AnyTemporaryFile(storage));
+    EXPECT_EQ(FilesUnder(folder).size(), 6u) << testing::PrintToString(FilesUnder(folder));
+  }
+}
+
+// Only http and https are followed: a photo or a page redirected to file: or ftp: says so, and
+// is neither read nor taken for the network's fault.
+TEST_F(HostileServerTest, RedirectsToARefusedSchemeAreSaidAsSuch) {
+  const std::string& photo = Album().photoAddresses[0][0];
+  AnswerFirstPhoto(Reply::Redirect("file:///etc/passwd"));
+  {
+    test::ChildProcess child = Start();
+    EXPECT_EQ(child.Wait(), 1) << child.Errors();
+    const Lines& lines = child.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "重定向到不支持的地址 | URL: " + photo),
+              lines.end())
+        << testing::PrintToString(lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "下载完成. Fenk 为您下载了 5 张图片.");
+  }
+  AnswerPage(Reply::Redirect("ftp://127.0.0.1:1/album/"));
+  test::ChildProcess child(FENK_CLI_PATH,
+                           {"--json", "-d", test::MakeTempDir("storage-json"), "--proxy",
+                            m_server.ProxyText(), Album().Address()},
+                           {"FENK_HOME=" + test::MakeTempDir("home")});
+  EXPECT_NE(child.Wait(), 0);
+  const std::vector<nlohmann::json> failed = JsonOfType(child.Lines(), "page_failed");
+  ASSERT_EQ(failed.size(), 1u) << testing::PrintToString(child.Lines());
+  EXPECT_EQ(failed[0]["reason"], "unsupported_redirect");
+  EXPECT_EQ(failed[0]["address"], Album().Address());
 }
 
 // A trickling photo would hold the album for minutes; one SIGTERM cuts it at once, without

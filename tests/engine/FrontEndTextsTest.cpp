@@ -43,7 +43,7 @@ TEST(FrontEndTextsTest, EveryEventShowsItsLinesWithTheirKinds) {
       {events::PhotoSaved{u"http://i/p1.jpg", u"/s/旅行/p1.jpg", 9},
        {{"http://i/p1.jpg", Kind::Progress}}},
       {events::PhotoSkipped{u"http://i/"}, {{"http://i/", Kind::Progress}}},
-      {events::PhotoFailed{u"http://i/p2.jpg", FailureKind::HttpStatus, 404},
+      {events::PhotoFailed{u"http://i/p2.jpg", FailureKind::HttpStatus, 404, u""},
        {{"http://i/p2.jpg", Kind::Progress},
         {"图片下载失败 (HTTP 404) | http://i/p2.jpg", Kind::Failure}}},
       {events::RefusalPause{u"http://i/p3.jpg", 403, 30000ms},
@@ -70,9 +70,22 @@ TEST(FrontEndTextsTest, EveryEventShowsItsLinesWithTheirKinds) {
          Kind::Failure}}},
       {events::RecordDamaged{u"/s/旅行", false},
        {{"相册记录已损坏, 将按文件内容检查已有图片: /s/旅行", Kind::Failure}}},
-      {events::PhotoFailed{u"http://i/p4.jpg", FailureKind::TooSlow, 0},
+      {events::PhotoFailed{u"http://i/p4.jpg", FailureKind::TooSlow, 0, u""},
        {{"http://i/p4.jpg", Kind::Progress},
         {"图片下载失败 (速度过慢) | http://i/p4.jpg", Kind::Failure}}},
+      // A redirect to a scheme never followed is not a network fault, nor a full disk a mere
+      // write that failed: each says what the user can act on.
+      {events::PageFailed{u"http://p/1", FailureKind::UnsupportedRedirect, 0},
+       {{"重定向到不支持的地址 | URL: http://p/1", Kind::Failure}}},
+      {events::PhotoFailed{u"http://i/p5.jpg", FailureKind::UnsupportedRedirect, 0, u""},
+       {{"http://i/p5.jpg", Kind::Progress},
+        {"重定向到不支持的地址 | URL: http://i/p5.jpg", Kind::Failure}}},
+      {events::PhotoFailed{u"http://i/p6.jpg", FailureKind::DiskFull, 0, u"/s/旅行/p6.jpg"},
+       {{"http://i/p6.jpg", Kind::Progress}, {"磁盘空间不足: /s/旅行/p6.jpg", Kind::Failure}}},
+      {events::RecordDiskFull{u"/s/旅行/.fenk-album.json"},
+       {{"磁盘空间不足: /s/旅行/.fenk-album.json", Kind::Failure}}},
+      {events::FolderFailed{u"/s/旅行", FailureKind::DiskFull, u"No space left on device"},
+       {{"磁盘空间不足: /s/旅行", Kind::Failure}}},
       // The end of an album counts the photos saved in this run, after those it had already and
       // those that failed.
       {Ended({25, 25, 0, 0}, AlbumEnd::Complete),
@@ -144,10 +157,19 @@ TEST(FrontEndTextsTest, AnAlbumsEndIsSettledOnceAndSpelledOneWay) {
       {FailureKind::Blocked, "blocked"},
       {FailureKind::TooSlow, "too_slow"},
       {FailureKind::FolderMissing, "folder_missing"},
+      {FailureKind::UnsupportedRedirect, "unsupported_redirect"},
+      {FailureKind::DiskFull, "disk_full"},
   };
   for (const auto& [kind, word] : words) {
     EXPECT_STREQ(FailureWord(kind), word);
   }
+}
+
+TEST(FrontEndTextsTest, ACatalogueOnAFullDiskSaysSo) {
+  EXPECT_EQ(CatalogueSaveFailureLine(u"/h/Fenk.album", u"Is a directory"),
+            u"相册目录保存失败: /h/Fenk.album (Is a directory)");
+  EXPECT_EQ(CatalogueSaveFailureLine(u"/h/Fenk.album", u"No space left on device", true),
+            u"磁盘空间不足: /h/Fenk.album");
 }
 
 TEST(FrontEndTextsTest, LinesAreCutToTheirCapacities) {
@@ -156,7 +178,7 @@ TEST(FrontEndTextsTest, LinesAreCutToTheirCapacities) {
   EXPECT_EQ(EventLines(events::PageFailed{address, FailureKind::NoAnswer, 0})[0].text.size(), 511u);
   EXPECT_EQ(EventLines(events::PageFailed{address, FailureKind::HttpStatus, 404})[0].text.size(),
             511u);
-  const auto failed = EventLines(events::PhotoFailed{address, FailureKind::HttpStatus, 500});
+  const auto failed = EventLines(events::PhotoFailed{address, FailureKind::HttpStatus, 500, u""});
   EXPECT_EQ(failed[0].text.size(), 1023u);
   EXPECT_EQ(failed[1].text.size(), 1023u);
 }
@@ -198,7 +220,7 @@ TEST(FrontEndTextsTest, LinesShowControlCharactersFromPagesAsSpaces) {
   const std::u16string shown = u"http://p/ ]0;owned photo .jpg";
   const DownloadEvent events[] = {
       events::PhotoSaved{address, u"p.jpg", 1},
-      events::PhotoFailed{address, FailureKind::HttpStatus, 500},
+      events::PhotoFailed{address, FailureKind::HttpStatus, 500, u""},
       events::PageFailed{address, FailureKind::HttpStatus, 404},
       events::PageTurned{u"?start=\n18", address},
       events::PageLoop{address},
@@ -212,7 +234,7 @@ TEST(FrontEndTextsTest, LinesShowControlCharactersFromPagesAsSpaces) {
   }
   EXPECT_EQ(EventTexts(events::PhotoSaved{address, u"p.jpg", 1}),
             std::vector<std::u16string>{shown});
-  EXPECT_EQ(EventTexts(events::PhotoFailed{address, FailureKind::HtmlPage, 200}),
+  EXPECT_EQ(EventTexts(events::PhotoFailed{address, FailureKind::HtmlPage, 200, u""}),
             (std::vector<std::u16string>{shown, u"图片下载失败 (HTML 页面) | " + shown}));
 }
 

@@ -54,7 +54,7 @@ TEST(NotificationsTest, EventsTravelUnderTheirMessageNumbers) {
       {events::AlbumTitle{u"t"}, WMU_ALBUM_TITLE, 0},
       {events::AlbumFolder{u"t", u"/s/t"}, WMU_ALBUM_FOLDER, 0},
       {events::PhotoSaved{u"a", u"/s/t/a", 3}, WMU_DOWNLOAD_LOG, 0},
-      {events::PhotoFailed{u"a", FailureKind::HttpStatus, 404}, WMU_DOWNLOAD_LOG, 0},
+      {events::PhotoFailed{u"a", FailureKind::HttpStatus, 404, u""}, WMU_DOWNLOAD_LOG, 0},
       {events::PhotoSkipped{u"a"}, WMU_DOWNLOAD_LOG, 0},
       {events::RefusalPause{u"a", 403, std::chrono::seconds(30)}, WMU_DOWNLOAD_LOG, 0},
       {events::PageTurned{u"/p2", u"http://h/p2"}, WMU_NEXT_PAGE, 0},

@@ -319,5 +319,38 @@ TEST(PageParserTest, ManyOldFormEntriesStayLinear) {
   EXPECT_EQ(scan.addresses.back(), "http://old.example.com/photo/p199999.jpg");
 }
 
+TEST(PageParserTest, ManyOldFormEntriesWithoutAnAddressStayLinear) {
+  // Entries whose image has no scheme: each one's look for a scheme ran on to the end of the page,
+  // or to the one far address they all share. (Quadratic, 200,000 entries take hours.)
+  std::string page;
+  for (int i = 0; i < 200000; ++i) {
+    page += Wrap("p" + std::to_string(i) + ".jpg");
+  }
+  EXPECT_EQ(Collect(page, kPhotoWrapMarker).count, 0);
+
+  const Scan late = Collect(page + Wrap("http://h/late.jpg"), kPhotoWrapMarker);
+  ASSERT_EQ(late.count, 200001);
+  EXPECT_EQ(late.addresses.front(), "http://h/late.jpg");
+  EXPECT_EQ(late.addresses.back(), "http://h/late.jpg");
+}
+
+TEST(PageParserTest, AnOldFormAddressLongerThanATagIsNoPhoto) {
+  // Many entries may share one address: one of megabytes would be copied for each of them.
+  const std::string scheme = "http://h/";
+  struct Case {
+    size_t length;
+    int count;
+  } cases[] = {{kMaxImageTagBytes, 2}, {kMaxImageTagBytes + 1, 0}, {1u << 20, 0}};
+  for (const Case& c : cases) {
+    const std::string address = scheme + std::string(c.length - scheme.size(), 'a');
+    const std::string page = std::string(kPhotoWrapMarker) + "><img src=\"x\">" + Wrap(address);
+    const Scan scan = Collect(page, kPhotoWrapMarker);
+    EXPECT_EQ(scan.count, c.count) << c.length;
+    for (const std::string& found : scan.addresses) {
+      EXPECT_EQ(found, address);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fenk

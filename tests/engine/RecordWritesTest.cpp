@@ -2,6 +2,9 @@
 // small pages writes it a few times, not once or twice a page.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "platform/AtomicFile.h"
 #include "tests/engine/AlbumWalkFixture.h"
 
 namespace fenk {
@@ -71,6 +74,45 @@ TEST_F(RecordWritesTest, ARecordDueIsWrittenOnceItsSecondIsOver) {
       Walk(kPages, [seconds, start] { return start + std::chrono::seconds(++*seconds); });
   CheckRecord(kPages);
   EXPECT_GE(writes.count, static_cast<size_t>(kPages));
+}
+
+// Fails the album record's writes from the `first`-th on, with `error`; other files are written.
+void FailRecordWrites(int first, int error) {
+  auto count = std::make_shared<int>(0);
+  SetAtomicWriteHookForTesting([count, first, error](const std::string& temporary) {
+    if (temporary.find(kAlbumRecordName) == std::string::npos || ++*count < first) {
+      return true;
+    }
+    errno = error;
+    return false;
+  });
+}
+
+// A record that finds no room on the disk is said once an album, with its path; the photos,
+// written apart from it, are all saved.
+TEST_F(RecordWritesTest, ARecordOnAFullDiskIsSaidOnce) {
+  FailRecordWrites(1, ENOSPC);
+  constexpr int kPages = 6;
+  auto seconds = std::make_shared<int>(0);
+  const auto start = std::chrono::steady_clock::now();
+  const Writes writes =
+      Walk(kPages, [seconds, start] { return start + std::chrono::seconds(++*seconds); });
+  SetAtomicWriteHookForTesting({});
+  EXPECT_GE(writes.count, static_cast<size_t>(kPages));
+  const std::vector<Notification> all = m_target->Snapshot();
+  const auto said = EventsOf<events::RecordDiskFull>(all);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(Utf16ToUtf8(said[0].file),
+            m_storage + "/" + *m_album->title + "/" + std::string(kAlbumRecordName));
+  EXPECT_EQ(EventsOf<events::PhotoSaved>(all).size(), static_cast<size_t>(kPages));
+}
+
+// A record that cannot be written for another reason is not said to be short of room.
+TEST_F(RecordWritesTest, ARecordRefusedForAnotherReasonIsNotSaidAsAFullDisk) {
+  FailRecordWrites(1, EACCES);
+  Walk(2, [] { return std::chrono::steady_clock::now(); });
+  SetAtomicWriteHookForTesting({});
+  EXPECT_TRUE(EventsOf<events::RecordDiskFull>(m_target->Snapshot()).empty());
 }
 
 }  // namespace

@@ -287,6 +287,24 @@ TEST_F(WinHttpClientTest, RedirectsAreFollowedToTheFinalResponse) {
   EXPECT_EQ(m_client.StatusCode(), 302);
 }
 
+// Only http and https are followed. A redirect elsewhere is its own failure, not the network's,
+// and is not tried again: the same answer would come.
+TEST_F(WinHttpClientTest, ARedirectToARefusedSchemeIsSaidAsSuch) {
+  int serial = 0;
+  for (const std::string target : {"file:///etc/passwd", "ftp://127.0.0.1:1/x", "gopher://h/"}) {
+    const std::string away = "/away" + std::to_string(++serial);
+    m_server.Serve("*", away, Reply::Redirect(target));
+    const size_t before = m_server.RequestCount();
+    EXPECT_FALSE(Get(away)) << target;
+    EXPECT_EQ(m_client.LastFailure(), WinHttpClient::Failure::UnsupportedRedirect) << target;
+    EXPECT_EQ(m_server.RequestCount(), before + 1) << target;
+  }
+  // An address of such a scheme asked for directly is no redirect.
+  m_client.SetRequestUrl(Wide("ftp://" + m_server.ProxyText() + "/"));
+  EXPECT_FALSE(m_client.Send(u"GET"));
+  EXPECT_EQ(m_client.LastFailure(), WinHttpClient::Failure::Failed);
+}
+
 TEST_F(WinHttpClientTest, ErrorStatusesAreResponsesToo) {
   ASSERT_TRUE(Get("/nowhere"));
   EXPECT_EQ(m_client.StatusCode(), 404);

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+
+#include <chrono>
+#include <future>
 
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestEnvironment.h"
@@ -138,6 +143,51 @@ TEST_F(SharedThumbCacheTest, AThumbnailIsReadBackOnlyForTheSameFileAndTime) {
   EXPECT_EQ(back->original, QSize(2000, 1500));
   EXPECT_FALSE(ReadSharedThumb(photo, 1700000001).has_value());
   EXPECT_FALSE(ReadSharedThumb(photo + "x", 1700000000).has_value());
+}
+
+// Any program of the user can put things in the cache folder: a link is not followed and a FIFO
+// is not opened for reading (it would block the tile thread until someone writes to it).
+TEST_F(SharedThumbCacheTest, OnlyRegularFilesAreReadFromTheCache) {
+  const QString photos = QPath(test::MakeTempDir("photos"));
+  QImage image(256, 192, QImage::Format_RGB32);
+  image.fill(Qt::green);
+
+  // A whole, valid thumbnail of the photo, reached through a link.
+  const QString linked = photos + "/linked.jpg";
+  ASSERT_TRUE(WriteSharedThumb(linked, 1700000000, {image, QSize(2000, 1500)}));
+  ASSERT_TRUE(ReadSharedThumb(linked, 1700000000).has_value());
+  const QByteArray place = QFile::encodeName(SharedThumbPath(linked));
+  const QByteArray aside = QFile::encodeName(photos + "/aside.png");
+  ASSERT_EQ(::rename(place.constData(), aside.constData()), 0);
+  ASSERT_EQ(::symlink(aside.constData(), place.constData()), 0);
+  EXPECT_FALSE(ReadSharedThumb(linked, 1700000000).has_value());
+
+  // A FIFO with no writer: opening it to read would wait for one.
+  const QString piped = photos + "/piped.jpg";
+  ASSERT_TRUE(WriteSharedThumb(piped, 1700000000, {image, QSize(2000, 1500)}));
+  QFile written(SharedThumbPath(piped));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QByteArray thumbnail = written.readAll();
+  written.close();
+  ASSERT_LT(thumbnail.size(), 4096);  // fits in the pipe whole
+  const QByteArray fifo = QFile::encodeName(SharedThumbPath(piped));
+  ASSERT_EQ(::unlink(fifo.constData()), 0);
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  auto read = std::async(std::launch::async, [&] { return ReadSharedThumb(piped, 1700000000); });
+  if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "reading a FIFO in the cache blocks";
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);  // lets the read end
+    ::close(writer);
+  }
+  EXPECT_FALSE(read.get().has_value());
+
+  // One whose writer has put a whole, valid thumbnail in it: still not a file of the cache.
+  const int writer = ::open(fifo.constData(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, thumbnail.constData(), static_cast<size_t>(thumbnail.size())),
+            thumbnail.size());
+  EXPECT_FALSE(ReadSharedThumb(piped, 1700000000).has_value());
+  ::close(writer);
 }
 
 TEST_F(SharedThumbCacheTest, TilesComeFromTheCacheUntilThePhotoChanges) {
