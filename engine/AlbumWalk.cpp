@@ -327,6 +327,7 @@ void AlbumWalk::RecordPage(Page& page) {
     RecordRead read = ReadAlbumRecordFile(m_strRecordFolder);
     // The folder's claim leaves a record without photos.
     m_bRecordNew = read.result != RecordRead::Result::Read || read.record.photos.empty();
+    m_lastRecordWrite = RecordClockNow();
     if (read.result == RecordRead::Result::Damaged) {
       // Kept aside for whoever wants to look; the walk writes a new record in its place and
       // keeps the folder's photos by what their files hold.
@@ -416,13 +417,20 @@ void AlbumWalk::SaveRecordIfDue() {
   if (!m_bRecordDue) {
     return;
   }
-  const auto& seam = m_parser.RecordWriteSeam();
-  const Clock::time_point now = seam.clock ? seam.clock() : Clock::now();
-  if (m_bRecordWritten && now - m_lastRecordWrite < kRecordSpacing) {
+  const Clock::time_point now = RecordClockNow();
+  // A new album's record goes out at once; one the folder had already holds everything done
+  // before this run, and waits its second like any later write (an album with nothing new is
+  // written once, at its end).
+  if ((m_bRecordWritten || !m_bRecordNew) && now - m_lastRecordWrite < kRecordSpacing) {
     return;
   }
   WriteRecord();
   m_lastRecordWrite = now;
+}
+
+AlbumWalk::Clock::time_point AlbumWalk::RecordClockNow() const {
+  const auto& seam = m_parser.RecordWriteSeam();
+  return seam.clock ? seam.clock() : Clock::now();
 }
 
 void AlbumWalk::WriteRecord() {

@@ -148,6 +148,7 @@ class AlbumWalk {
   void SaveRecord();
   void SaveRecordIfDue();
   void WriteRecord();
+  Clock::time_point RecordClockNow() const;
   // Says once an album that its record found no room on the disk (`error` from its writer).
   void NoteRecordFailure(int error);
   void EndRecord(AlbumEnd end);

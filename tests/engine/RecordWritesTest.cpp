@@ -64,6 +64,24 @@ TEST_F(RecordWritesTest, AnAlbumOfManySmallPagesWritesItsRecordAFewTimes) {
   EXPECT_LE(writes.bytes, 3 * final) << "written " << writes.count << " times";
 }
 
+// An album walked again with nothing new (an update, a resume) writes its record once, at its
+// end: the record it had holds everything until then.
+TEST_F(RecordWritesTest, AnAlbumWithNothingNewWritesItsRecordOnceAtItsEnd) {
+  constexpr int kPages = 3;
+  const auto now = std::chrono::steady_clock::now();
+  Walk(kPages, [now] { return now; });
+  auto again = std::make_shared<size_t>(0);
+  m_worker.Parser().SetRecordWrites({[now] { return now; }, [again](size_t) { ++*again; }});
+  Download(m_album->Address());
+  m_worker.Parser().SetRecordWrites({});
+  CheckRecord(kPages);
+  EXPECT_EQ(*again, 1u);
+  const std::optional<AlbumRecord> record = LoadAlbumRecord(m_storage + "/" + *m_album->title);
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->runs.size(), 2u);
+  EXPECT_EQ(record->runs.back().end, RunRecord::End::Complete);
+}
+
 // A clock where every look is a second later: what changed is written each time it is due,
 // so the record follows the walk page by page, and is whole at the end.
 TEST_F(RecordWritesTest, ARecordDueIsWrittenOnceItsSecondIsOver) {
