@@ -1,11 +1,16 @@
 #include "engine/CollectionLister.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include <set>
 
 #include "engine/CollectionAddress.h"
 #include "engine/CollectionPage.h"
 #include "engine/DoubanParser.h"
 #include "engine/PageParser.h"
+#include "engine/PageTries.h"
 #include "platform/TextConvert.h"
 
 namespace fenk {
@@ -14,6 +19,19 @@ namespace {
 constexpr size_t kHostCapacity = 256;
 
 using PageFetch = CqDoubanParser::PageFetch;
+
+// Waits `pause`, looking for a stop every tenth of a second; false when one came.
+bool PauseUnlessStopped(std::chrono::milliseconds pause, const std::function<bool()>& stopAsked) {
+  const auto until = std::chrono::steady_clock::now() + pause;
+  while (std::chrono::steady_clock::now() < until) {
+    if (stopAsked && stopAsked()) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        std::chrono::milliseconds(100), until - std::chrono::steady_clock::now()));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -40,8 +58,23 @@ CollectionListing CollectionLister::List(std::u16string_view address,
       size_t scheme = std::string::npos;
       HostStart(narrow, 0, &scheme);
       page.https = scheme != std::string::npos && narrow.compare(scheme, 8, "https://") == 0;
-      page.state = PageFetch::State::ToFetch;
-      m_parser.FetchPage(page);
+      for (int tries = 1;; ++tries) {
+        page.state = PageFetch::State::ToFetch;
+        page.status = 0;
+        page.text.clear();
+        page.retryAfter.reset();
+        m_parser.FetchPage(page);
+        // A busy or cut page gets an album page's tries, after the same pauses.
+        const std::optional<std::chrono::milliseconds> pause =
+            PageRetryPause(page, tries, m_parser.Politeness());
+        if (!pause) {
+          break;
+        }
+        if (!PauseUnlessStopped(m_parser.ActualPause(*pause), stopAsked)) {
+          listing.stopped = true;
+          return listing;
+        }
+      }
     } else {
       page.state = PageFetch::State::NoHost;
     }

@@ -6,7 +6,9 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/CollectionLister.h"
 #include "tests/engine/AlbumWalkFixture.h"
+#include "tests/support/SiteCollections.h"
 
 namespace fenk {
 namespace {
@@ -159,6 +161,58 @@ TEST_F(PageTriesTest, AStopDuringAPagesPauseEndsTheAlbumAtOnce) {
   for (const events::AlbumEnded& ended : EventsOf<events::AlbumEnded>(m_target->Snapshot())) {
     EXPECT_EQ(ended.end, AlbumEnd::Stopped);
   }
+}
+
+// A member's album list gets an album page's tries: answered busy twice, each of its pages is
+// listed whole; answered busy every time, it fails after four requests with its status.
+TEST_F(PageTriesTest, ACollectionPageGetsTheTriesOfAnAlbumPage) {
+  for (const int busy : {2, 10}) {
+    SCOPED_TRACE(busy);
+    test::AlbumSiteOptions options;
+    options.busyPages = busy;
+    options.albumsPerKind = 2;
+    options.gzip = false;
+    StartSite(options);
+    const test::SiteCollections collections = test::AddCollectionPages(*m_site);
+    NotePauses();
+    m_server.ClearRequests();
+    const CollectionListing listing =
+        CollectionLister(m_worker.Parser()).List(W(collections.memberAlbums.address), {});
+    if (busy == 2) {
+      EXPECT_FALSE(listing.failure);
+      EXPECT_EQ(listing.pages.size(), 2u);
+      EXPECT_EQ(listing.albums.size(), collections.memberAlbums.albums.size());
+    } else {
+      ASSERT_TRUE(listing.failure);
+      EXPECT_EQ(listing.failure->status, 500);
+      EXPECT_TRUE(listing.pages.empty());
+      EXPECT_EQ(Requests(collections.memberAlbums.address), 4u);
+    }
+  }
+}
+
+// A stop during a collection page's pause ends the listing at once, as stopped, not failed.
+TEST_F(PageTriesTest, AStopDuringACollectionPagesPauseEndsTheListing) {
+  test::AlbumSiteOptions options;
+  options.busyPages = 10;
+  options.retryAfterSeconds = 120;
+  StartSite(options);
+  const test::SiteCollections collections = test::AddCollectionPages(*m_site);
+  std::atomic<bool> stop{false};
+  m_worker.Parser().SetPauseHook([&stop](std::chrono::milliseconds asked) {
+    stop = true;
+    return asked;
+  });
+  auto listed = std::async(std::launch::async, [&] {
+    return CollectionLister(m_worker.Parser()).List(W(collections.memberAlbums.address), [&stop] {
+      return stop.load();
+    });
+  });
+  ASSERT_EQ(listed.wait_for(10s), std::future_status::ready);
+  const CollectionListing listing = listed.get();
+  EXPECT_TRUE(listing.stopped);
+  EXPECT_FALSE(listing.failure);
+  EXPECT_EQ(Requests(collections.memberAlbums.address), 1u);
 }
 
 }  // namespace
