@@ -210,7 +210,8 @@ class CMainFrame : public QMainWindow, private DownloadObserver {
   void NotifyAlbumEnded(const AlbumResult& result);
   // Asks about an address the catalogue knows; true to download it again.
   bool AskDownloadAgain(const QString& address, const AlbumInfo& known);
-  void ShowAlbumFolder(const std::u16string& folder);
+  // `filling`: the album downloading now, shown as its photos arrive rather than as listed.
+  void ShowAlbumFolder(const std::u16string& folder, bool filling = false);
   // Start, stop and the address box as a download running (or not) allows them.
   void EnableDownloadControls(bool downloading);
   // Makes the download queue and its pane, takes up what the last run left waiting, and lets

@@ -198,7 +198,7 @@ void CMainFrame::OnDownloadFolder(const events::AlbumFolder& folder) {
   }
   // The album's first page: the view turns to it, to fill as its photos arrive.
   m_strDownloadFolder = path;
-  ShowAlbumFolder(folder.folder);
+  ShowAlbumFolder(folder.folder, true);
   CViewTree& tree = m_wndAlbumView->Tree();
   const QSignalBlocker quiet(tree);
   tree.setCurrentItem(item);
@@ -287,13 +287,15 @@ void CMainFrame::OnAlbumSelected(const AlbumInfo* album) {
   }
 }
 
-void CMainFrame::ShowAlbumFolder(const std::u16string& folder) {
+void CMainFrame::ShowAlbumFolder(const std::u16string& folder, bool filling) {
   if (m_pView == nullptr) {
     return;
   }
   if (m_pView->Folder() == Q(folder)) {
     // Shown already (it filled as the album downloaded): where the user scrolled to stays.
     m_pView->RefreshAlbumFolder();
+  } else if (filling) {
+    m_pView->ShowFillingFolder(Q(folder));
   } else {
     m_pView->ShowAlbumFolder(Q(folder));
   }

@@ -118,7 +118,9 @@ void CFenkView::showEvent(QShowEvent* event) {
 
 bool CFenkView::ShowAlbumFolder(const QString& folder) { return ShowFolder(folder, false); }
 
-bool CFenkView::ShowFolder(const QString& folder, bool keepRows) {
+bool CFenkView::ShowFillingFolder(const QString& folder) { return ShowFolder(folder, false, true); }
+
+bool CFenkView::ShowFolder(const QString& folder, bool keepRows, bool filling) {
   if (folder.isEmpty()) {
     return false;
   }
@@ -133,7 +135,7 @@ bool CFenkView::ShowFolder(const QString& folder, bool keepRows) {
   if (!m_bRefreshing) {
     m_imgThumbs.Clear();
   }
-  m_request = {folder, m_nGeneration, palette().color(QPalette::Shadow), m_imgFallback};
+  m_request = {folder, m_nGeneration, palette().color(QPalette::Shadow), m_imgFallback, filling};
   m_work = std::make_shared<TileWork>();
   m_bStopped = false;
   m_state = LoaderState::Scanning;
@@ -217,7 +219,7 @@ bool CFenkView::StopThumbLoader() {
 void CFenkView::AlbumLoadThread(std::stop_token stop, const LoadRequest& request,
                                 std::shared_ptr<TileWork> work) {
   if (m_pDocument != nullptr) {
-    m_pDocument->SelectFolder(request.folder);
+    m_pDocument->SelectFolder(request.filling ? QString() : request.folder);
     LoaderState scanning = LoaderState::Scanning;
     m_state.compare_exchange_strong(scanning, LoaderState::Loading);
     _loadAlbumThumb(stop, request, *work);

@@ -40,6 +40,10 @@ class CFenkView : public QListView {
   // Window thread. False, and nothing else, for an empty folder; otherwise stops a running
   // loader, empties the list and starts a loader for `folder`.
   bool ShowAlbumFolder(const QString& folder);
+  // Shows the folder of the album being downloaded as it fills: no listing of what is there, the
+  // photos come one by one as the download saves or keeps them (AddPhoto), so they stand in
+  // album order whatever order their files reached the disk in. The album's end refreshes it.
+  bool ShowFillingFolder(const QString& folder);
   // Window thread. Shows the folder shown again, with the photos it has gained, where the list
   // stood: the scroll position and the chosen photo stay, and the rows shown stay until the new
   // ones are there, so the list never blanks. Nothing when no folder is shown.
@@ -80,11 +84,12 @@ class CFenkView : public QListView {
     quint64 generation = 0;
     QColor shadowBase;
     QImage fallback;
+    bool filling = false;  // nothing is listed: the rows come from AddPhoto
   };
   struct TileWork;
 
   // Starts the loader for `folder`; `keepRows`: the rows shown stay until the new ones arrive.
-  bool ShowFolder(const QString& folder, bool keepRows);
+  bool ShowFolder(const QString& folder, bool keepRows, bool filling = false);
   void AlbumLoadThread(std::stop_token stop, const LoadRequest& request,
                        std::shared_ptr<TileWork> work);
   void _loadAlbumThumb(std::stop_token stop, const LoadRequest& request, TileWork& work);
