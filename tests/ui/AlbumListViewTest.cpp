@@ -313,7 +313,9 @@ TEST(AlbumListBackgroundTest, MarkersFillInAsTheRecordsAreRead) {
   test::WriteFile(Utf16ToUtf8(albums[2].Folder) + "/" + kAlbumRecordName,
                   test::ReadFile(Utf16ToUtf8(albums[0].Folder) + "/" + kAlbumRecordName));
 
-  for (int i = 0; i < 1000 && pane.HealthPending() > 0; ++i) {
+  // The slow record takes seconds under a sanitizer on a busy machine: waited for, not timed.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (pane.HealthPending() > 0 && std::chrono::steady_clock::now() < deadline) {
     QApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
