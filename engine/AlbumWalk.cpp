@@ -9,7 +9,7 @@
 #include "engine/PageTries.h"
 #include "engine/PathSafety.h"
 #include "engine/TransferThreads.h"
-#include "http/ConnectionPool.h"
+#include "engine/WalkTransfers.h"
 #include "http/WinHttpClient.h"
 #include "platform/DiskFull.h"
 #include "platform/TextConvert.h"
@@ -42,16 +42,21 @@ events::AlbumEnded AlbumWalk::Run(std::u16string_view address) {
   AddPage(address);
   // One set of connections for the whole album, pages and photos alike; a host (or the proxy)
   // gets at most as many as the album has transfers at once: its parallel downloads, and the
-  // page chain's own beside them.
+  // page chain's own beside them. The parser keeps them, and the threads, for the next album.
   const int transfers = m_nLimit > 1 ? m_nLimit + 1 : 1;
-  ConnectionPool pool(transfers);
-  m_parser.SetConnectionPool(&pool);
-  struct PoolRelease {
+  WalkTransfers& kept = m_parser.TransfersFor(transfers);
+  TransferThreads& threads = kept.Threads();
+  threads.BeginRound();
+  m_parser.SetConnectionPool(&kept.Pool());
+  // However the walk ends, no job of it runs on after it: every job touches the walk.
+  struct RoundEnd {
     CqDoubanParser& parser;
-    ~PoolRelease() { parser.SetConnectionPool(nullptr); }
-  } release{m_parser};
-  // Declared after everything its jobs use, and the loop ends only with no job in flight.
-  TransferThreads threads(transfers);
+    TransferThreads& threads;
+    ~RoundEnd() {
+      threads.Drain();
+      parser.SetConnectionPool(nullptr);
+    }
+  } roundEnd{m_parser, threads};
   for (;;) {
     TakeEnded();
     bool changed = true;

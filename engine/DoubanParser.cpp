@@ -18,6 +18,7 @@
 #include "engine/PhotoSize.h"
 #include "engine/SavedPhoto.h"
 #include "engine/SiteWall.h"
+#include "engine/WalkTransfers.h"
 #include "http/BodyDecoding.h"
 #include "http/CookieJar.h"
 #include "http/HeaderValues.h"
@@ -132,6 +133,14 @@ void CqDoubanParser::LoadCookies() {
     Post(MakeEventNotification(events::CookiesNote{m_strCookieFile, false, jar->UnusableLines()}));
   }
   m_cookies = std::move(jar);
+}
+
+WalkTransfers& CqDoubanParser::TransfersFor(int transfers) {
+  if (!m_pTransfers || m_pTransfers->Transfers() != transfers) {
+    m_pTransfers.reset();  // its threads joined and its connections closed first
+    m_pTransfers = std::make_unique<WalkTransfers>(transfers);
+  }
+  return *m_pTransfers;
 }
 
 events::AlbumEnded CqDoubanParser::WalkAlbum(std::u16string_view address,

@@ -23,6 +23,7 @@
 namespace fenk {
 
 class ConnectionPool;
+class WalkTransfers;
 class CookieJar;
 class FolderClaim;
 class WinHttpClient;
@@ -138,6 +139,9 @@ class CqDoubanParser {
   // sends); the pause hook gives the pause the walk really waits for one that politeness asks.
   // The connections every client made from now on sends through; null: each its own.
   void SetConnectionPool(ConnectionPool* pool) { m_pPool = pool; }
+  // The threads and connections of an album walk of `transfers` at once: those of the walk
+  // before when it had as many, otherwise new ones. They go with the parser.
+  WalkTransfers& TransfersFor(int transfers);
   void SetClientSetup(std::function<void(WinHttpClient&)> setup) {
     m_clientSetup = std::move(setup);
   }
@@ -280,6 +284,7 @@ class CqDoubanParser {
   std::function<void(WinHttpClient&)> m_clientSetup;
   RecordWrites m_recordWrites;
   ConnectionPool* m_pPool = nullptr;
+  std::unique_ptr<WalkTransfers> m_pTransfers;  // the last walk's, for the next
   std::function<std::chrono::milliseconds(std::chrono::milliseconds)> m_fnPauseHook;
 };
 

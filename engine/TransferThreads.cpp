@@ -71,6 +71,27 @@ void TransferThreads::Release(int holds) {
   m_cv.notify_all();
 }
 
+void TransferThreads::Drain() {
+  if (m_threads.empty()) {
+    return;  // jobs ran as they were given
+  }
+  std::unique_lock lock(m_mutex);
+  m_nPermits = std::numeric_limits<int>::max();
+  m_nHolds = 0;
+  m_cv.notify_all();
+  m_idle.wait(lock, [this] { return m_jobs.empty() && m_nRunning == 0; });
+}
+
+void TransferThreads::BeginRound() {
+  std::lock_guard lock(m_mutex);
+  m_nPermits = 0;
+  m_nHolds = 0;
+  ++m_nRound;
+  if (m_threads.empty()) {
+    m_pInlineClient.reset();
+  }
+}
+
 std::deque<TransferThreads::Queued>::iterator TransferThreads::FirstRunnable() {
   return std::find_if(m_jobs.begin(), m_jobs.end(), [this](const Queued& queued) {
     return !queued.limited || (m_nHolds == 0 && m_nLimitedRunning < m_nPermits);
@@ -79,15 +100,24 @@ std::deque<TransferThreads::Queued>::iterator TransferThreads::FirstRunnable() {
 
 void TransferThreads::Loop() {
   std::unique_ptr<WinHttpClient> client;
+  uint64_t clientRound = 0;
   bool limited = false;  // the job just run held a permit
+  bool ran = false;
   for (;;) {
     Queued next;
     bool moreRunnable = false;
+    bool freshClient = false;
     {
       std::unique_lock lock(m_mutex);
       if (limited) {
         --m_nLimitedRunning;  // this thread looks for the next job itself, first
         limited = false;
+      }
+      if (ran) {
+        ran = false;
+        if (--m_nRunning == 0 && m_jobs.empty()) {
+          m_idle.notify_all();
+        }
       }
       auto runnable = m_jobs.end();
       m_cv.wait(lock, [this, &runnable] {
@@ -99,6 +129,10 @@ void TransferThreads::Loop() {
       }
       next = std::move(*runnable);
       m_jobs.erase(runnable);
+      ++m_nRunning;
+      ran = true;
+      freshClient = clientRound != m_nRound;
+      clientRound = m_nRound;
       if (next.limited) {
         ++m_nLimitedRunning;
         limited = true;
@@ -107,6 +141,9 @@ void TransferThreads::Loop() {
     }
     if (moreRunnable) {
       m_cv.notify_one();  // the permit given back, or a page, may let another job go
+    }
+    if (freshClient) {
+      client.reset();
     }
     next.job(client);
   }

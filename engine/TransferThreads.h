@@ -1,8 +1,9 @@
 // A fixed number of threads that run transfers. Each thread keeps the photo client it was last
-// given (and so that client's connection) from one job to the next.
+// given from one job to the next, until the owner begins a new round of jobs.
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -42,6 +43,13 @@ class TransferThreads {
   void Hold();
   void Release(int holds);
 
+  // Lets every queued job run, whatever the permits and holds, and waits until none is queued
+  // or running: after it, no job of this owner touches anything of its owner again.
+  void Drain();
+  // Readies idle threads for another owner's jobs: no permits, no holds, and every thread makes
+  // its client afresh for its next job (the new owner's settings may differ).
+  void BeginRound();
+
  private:
   struct Queued {
     Job job;
@@ -54,10 +62,13 @@ class TransferThreads {
 
   std::mutex m_mutex;
   std::condition_variable m_cv;
+  std::condition_variable m_idle;  // the last job running ended with nothing queued
   std::deque<Queued> m_jobs;
   int m_nPermits = 0;  // none until the owner says how many
   int m_nLimitedRunning = 0;
+  int m_nRunning = 0;
   int m_nHolds = 0;
+  uint64_t m_nRound = 0;  // a thread whose client is from an earlier round drops it
   bool m_bEnding = false;
   std::vector<std::thread> m_threads;
   std::unique_ptr<WinHttpClient> m_pInlineClient;  // for jobs run without a thread

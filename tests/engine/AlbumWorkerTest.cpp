@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 
 #include "tests/engine/AlbumWalkFixture.h"
 
@@ -208,6 +209,59 @@ TEST_F(AlbumWorkerTest, DestructionWithAJobInFlightEndsEveryJobOnceAndJoins) {
   EXPECT_EQ(ends[1].end, AlbumEnd::Stopped);
   EXPECT_EQ(ends[1].counts, AlbumCounts{});
   EXPECT_EQ(RequestsUnder(second.Address()), 0u);
+}
+
+// Albums walked one after another keep the threads and connections of the one before, so the
+// next album's first page goes out over the connection already open; what an album's settings
+// decide (the proxy, how many transfers at once) is still its own.
+TEST_F(AlbumWorkerTest, AlbumsInARowShareTheirConnectionsButTakeTheirOwnSettings) {
+  const SiteAlbum& first = m_site->AlbumOfKind(1);
+  const SiteAlbum& second = m_site->AlbumOfKind(2);
+  const SiteAlbum& third = m_site->AlbumOfKind(3);
+  CqDoubanParser& parser = m_worker.Parser();
+  parser.SetParallelDownloads(1);
+  ASSERT_NE(AddJob(first.Address()), 0u);
+  ASSERT_NE(AddJob(second.Address()), 0u);
+  ASSERT_TRUE(WaitForEnds(2));
+  ASSERT_TRUE(m_worker.WaitUntilIdle(kInfinite));
+  std::set<int> ports;
+  for (const test::SeenRequest& request : m_server.Requests()) {
+    ports.insert(request.remotePort);
+  }
+  EXPECT_EQ(ports.size(), 1u) << "two albums, one transfer at a time: one connection";
+  EXPECT_GT(RequestsUnder(second.Address()), 0u);
+
+  // Another proxy for the next album: every request of it, photos too, goes there, though the
+  // thread that sends them is the one that sent the album before.
+  test::TestHttpServer other;
+  test::ServeAlbumSite(other, m_site);
+  const std::u16string proxy = W(other.ProxyText());
+  parser.SetProxy(proxy.c_str(), u"", u"");
+  const size_t before = m_server.Requests().size();
+  ASSERT_NE(AddJob(third.Address()), 0u);
+  ASSERT_TRUE(WaitForEnds(3));
+  ASSERT_TRUE(m_worker.WaitUntilIdle(kInfinite));
+  EXPECT_EQ(m_server.Requests().size(), before);
+  size_t photos = 0;
+  for (const test::SeenRequest& request : other.Requests()) {
+    photos += request.host.starts_with("img") ? 1 : 0;
+  }
+  EXPECT_EQ(photos, third.PhotoCount());
+
+  // More transfers at once, back through the first proxy: new threads and connections (those to
+  // the other proxy closed), as many as that album may use.
+  const std::u16string again = W(m_server.ProxyText());
+  parser.SetProxy(again.c_str(), u"", u"");
+  parser.SetParallelDownloads(3);
+  ASSERT_NE(AddJob(first.Address()), 0u);
+  ASSERT_TRUE(WaitForEnds(4));
+  ASSERT_TRUE(m_worker.WaitUntilIdle(kInfinite));
+  const std::vector<events::AlbumEnded> ends = Ends();
+  ASSERT_EQ(ends.size(), 4u);
+  for (const events::AlbumEnded& end : ends) {
+    EXPECT_EQ(end.end, AlbumEnd::Complete) << Utf16ToUtf8(end.address);
+  }
+  EXPECT_EQ(ends[3].counts.saved, static_cast<int32_t>(first.PhotoCount()));
 }
 
 TEST_F(AlbumWorkerTest, AClosedTargetLosesTheReportsWithoutHarm) {
