@@ -93,7 +93,8 @@ int CliDownloader::Run() {
   bool queue = addresses.size() > 1 || m_options.input.has_value() || m_options.update;
   QueueCounts counts;
   std::set<std::string> queued;  // an album named twice (by itself and by a collection) goes once
-  for (const std::string& address : addresses) {
+  for (size_t a = 0; a < addresses.size(); ++a) {
+    const std::string& address = addresses[a];
     if (Stopping()) {
       break;
     }
@@ -114,7 +115,17 @@ int CliDownloader::Run() {
         counts.incomplete += static_cast<int>(albums.size() - i);
         break;
       }
-      const bool complete = DownloadAlbum(albums[i]);
+      // The album after it, when it is known without a request: the next of the list, or the
+      // next address given when that is an album not downloaded in this run yet.
+      std::optional<std::string> next;
+      if (i + 1 < albums.size()) {
+        next = albums[i + 1];
+      } else if (a + 1 < addresses.size() &&
+                 ClassifyCollectionAddress(AnsiToWide(addresses[a + 1])) == CollectionKind::None &&
+                 !queued.contains(addresses[a + 1])) {
+        next = addresses[a + 1];
+      }
+      const bool complete = DownloadAlbum(albums[i], next);
       allGood = complete && allGood;
       ++counts.albums;
       ++(complete ? counts.complete : counts.incomplete);
@@ -192,27 +203,48 @@ std::vector<std::string> CliDownloader::ListCollection(const std::string& addres
   return albums;
 }
 
-bool CliDownloader::DownloadAlbum(const std::string& address) {
-  m_result.reset();
-  m_reporter.AlbumStarted();
-  m_queue->Clear();
+bool CliDownloader::Enqueue(const std::string& address, bool sayWhy) {
   DownloadSettings settings = Settings();
   // An album of the catalogue is checked for new photos in its own folder; one the catalogue does
   // not have yet (a collection's new album) is downloaded as any other.
   settings.update =
       m_options.update && !UpdateTargetOf(m_catalogue, AnsiToWide(address)).folder.empty();
-  const DownloadController::StartResult started = m_controller.Start(AnsiToWide(address), settings);
+  const DownloadController::StartResult started =
+      m_controller.Enqueue(AnsiToWide(address), settings);
   WipeText(settings.proxyPassword);  // the worker has its own copy
+  if (started == DownloadController::StartResult::Started || !sayWhy) {
+    return started == DownloadController::StartResult::Started;
+  }
   if (started == DownloadController::StartResult::NoAddress) {
     m_reporter.Error(Utf16ToUtf8(EnterAddressLine()));
-    return false;
-  }
-  if (started != DownloadController::StartResult::Started) {
+  } else {
     m_reporter.Error("cannot start the download thread");
-    return false;
+  }
+  return false;
+}
+
+bool CliDownloader::DownloadAlbum(const std::string& address,
+                                  const std::optional<std::string>& next) {
+  m_result.reset();
+  m_reporter.AlbumStarted();
+  uint64_t job = 0;
+  if (m_ahead && m_ahead->address == address) {
+    job = m_ahead->job;  // queued behind the album before: its notifications may be here already
+  } else {
+    m_queue->Clear();
+    if (!Enqueue(address, true)) {
+      return false;
+    }
+    job = m_controller.WaitingJobs().empty() ? m_controller.CurrentJob()->id
+                                             : m_controller.WaitingJobs().back().id;
+  }
+  m_ahead.reset();
+  if (next && !Stopping() && Enqueue(*next, false)) {
+    m_ahead = Ahead{*next, m_controller.WaitingJobs().back().id};
   }
   bool stopAsked = false;
-  while (m_controller.GetState() != DownloadController::State::Idle) {
+  while (!(m_result && m_result->job == job) &&
+         m_controller.GetState() != DownloadController::State::Idle) {
     if (Stopping() && !stopAsked) {
       stopAsked = true;
       // Like the stop button: the worker stops on another thread while this one goes on
@@ -220,8 +252,8 @@ bool CliDownloader::DownloadAlbum(const std::string& address) {
       // of a pipe is gone) stops the same way, so what was saved is still recorded.
       m_controller.Stop();
     }
-    if (std::optional<Notification> next = m_queue->Pop(std::chrono::milliseconds(200))) {
-      m_controller.Handle(*next);
+    if (std::optional<Notification> notification = m_queue->Pop(std::chrono::milliseconds(200))) {
+      m_controller.Handle(*notification);
     } else {
       m_reporter.Refresh();  // a new width, a speed that fell while nothing arrived
     }

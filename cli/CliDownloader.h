@@ -41,8 +41,13 @@ class CliDownloader : private DownloadObserver {
   AlbumWorker& Worker() { return m_controller.Worker(); }
 
  private:
-  // Whether the album is complete: every page walked, every photo in its folder.
-  bool DownloadAlbum(const std::string& address);
+  // Whether the album is complete: every page walked, every photo in its folder. `next`, the
+  // album the run downloads after it, is queued behind it at once, so that the worker can ask
+  // for its first page as soon as this album has nothing more to ask of the site.
+  bool DownloadAlbum(const std::string& address, const std::optional<std::string>& next);
+  // Queues `address` behind the jobs there are, with this run's settings; false (and, with
+  // `sayWhy`, a line saying why) when it cannot be.
+  bool Enqueue(const std::string& address, bool sayWhy);
   // The addresses of the run: those given, or with --update alone every album of the catalogue.
   std::vector<std::string> Addresses() const;
   // The albums a collection address lists, its lines said; `listed` is false when a page of it
@@ -62,7 +67,13 @@ class CliDownloader : private DownloadObserver {
   std::shared_ptr<NotificationQueue> m_queue = std::make_shared<NotificationQueue>();
   std::atomic<int> m_nInterrupts{0};
   std::optional<AlbumResult> m_result;  // of the album downloaded last
-  bool m_bSaveFailed = false;           // the catalogue could not be saved
+  // The album queued behind the one downloading, and its job.
+  struct Ahead {
+    std::string address;
+    uint64_t job = 0;
+  };
+  std::optional<Ahead> m_ahead;
+  bool m_bSaveFailed = false;  // the catalogue could not be saved
   // Fetches the pages of collections, with the settings of the albums' own pages.
   CqDoubanParser m_collectionPages;
   // Declared last: it stops the worker before the members it reports to go.

@@ -6,6 +6,7 @@
 
 #include "engine/AlbumRecordReader.h"
 #include "engine/Notifications.h"
+#include "engine/PagePrefetch.h"
 #include "engine/PageTries.h"
 #include "engine/PathSafety.h"
 #include "engine/TransferThreads.h"
@@ -25,15 +26,18 @@ constexpr uint64_t kPagesAhead = 3;
 
 }  // namespace
 
-AlbumWalk::AlbumWalk(CqDoubanParser& parser, std::function<bool()> stopAsked)
+AlbumWalk::AlbumWalk(CqDoubanParser& parser, std::function<bool()> stopAsked,
+                     std::function<void(TransferThreads&)> quiet)
     : m_parser(parser),
       m_fnStopAsked(std::move(stopAsked)),
+      m_fnQuiet(std::move(quiet)),
       m_nLimit(parser.ParallelDownloads()),
       m_sequence([&parser](Notification notification) { parser.Post(std::move(notification)); }),
       m_window(m_nLimit, parser.Politeness(),
                [&parser](std::chrono::milliseconds asked) { return parser.ActualPause(asked); }) {}
 
-events::AlbumEnded AlbumWalk::Run(std::u16string_view address) {
+events::AlbumEnded AlbumWalk::Run(std::u16string_view address,
+                                  std::shared_ptr<PagePrefetch> firstPage) {
   if (std::optional<events::FolderFailed> missing = m_parser.MissingUpdateFolder()) {
     // An update of an album whose folder is gone: skipped before anything is asked of the site.
     m_sequence.Append(MakeEventNotification(std::move(*missing)));
@@ -48,15 +52,35 @@ events::AlbumEnded AlbumWalk::Run(std::u16string_view address) {
   TransferThreads& threads = kept.Threads();
   threads.BeginRound();
   m_parser.SetConnectionPool(&kept.Pool());
-  // However the walk ends, no job of it runs on after it: every job touches the walk.
+  // Every job of the walk has reported its end before the walk ends, and a job touches nothing
+  // of the walk after its report (made under the walk's lock). Only a walk left by an exception
+  // may have jobs queued or running: they are let through before the walk goes.
   struct RoundEnd {
     CqDoubanParser& parser;
     TransferThreads& threads;
     ~RoundEnd() {
-      threads.Drain();
+      if (std::uncaught_exceptions() > 0) {
+        threads.Drain();
+      }
       parser.SetConnectionPool(nullptr);
     }
   } roundEnd{m_parser, threads};
+  if (firstPage && firstPage->Address() == m_pages.front().fetch.address &&
+      m_pages.front().state == Page::State::ToFetch) {
+    Page& page = m_pages.front();
+    page.state = Page::State::Fetching;
+    ++page.tries;
+    ++m_nBusy;
+    ++m_nPagesBusy;
+    firstPage->Deliver([this, serial = page.serial](PageFetch fetch, bool cut) {
+      Ended ended;
+      ended.page = serial;
+      ended.photo = kNoPhoto;
+      ended.fetch = std::move(fetch);
+      ended.cut = cut;
+      Report(std::move(ended));
+    });
+  }
   for (;;) {
     TakeEnded();
     bool changed = true;
@@ -77,6 +101,9 @@ events::AlbumEnded AlbumWalk::Run(std::u16string_view address) {
       m_nHolds = 0;
     }
     if (Finished()) {
+      if (m_fnQuiet && !m_bStopped && !m_bBlocked) {
+        m_fnQuiet(threads);
+      }
       const AlbumEnd walked = m_bBlocked   ? AlbumEnd::Blocked
                               : m_bFailed  ? AlbumEnd::Failed
                               : m_bStopped ? AlbumEnd::Stopped
@@ -131,7 +158,11 @@ void AlbumWalk::TakeEnded() {
     if (page == nullptr) {
       continue;  // never: a page is not done while a transfer of it is in flight
     }
-    if (one.photo == kNoPhoto) {
+    if (one.photo == kNoPhoto && one.cut) {
+      // Asked for ahead and cut short before the walk began: asked for again, as at first.
+      page->state = Page::State::ToFetch;
+      --page->tries;
+    } else if (one.photo == kNoPhoto) {
       page->fetch = std::move(one.fetch);
       page->state = Page::State::Fetched;
       RetryPageIfDue(*page);
@@ -722,10 +753,10 @@ void AlbumWalk::StartPageFetch(TransferThreads& threads, Page& page) {
 }
 
 void AlbumWalk::Report(Ended ended) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_ended.push_back(std::move(ended));
-  }
+  // Told under the lock: once the walk has taken the report, the job that made it touches
+  // nothing of the walk again, and the walk may end at once.
+  std::lock_guard lock(m_mutex);
+  m_ended.push_back(std::move(ended));
   m_cv.notify_one();
 }
 

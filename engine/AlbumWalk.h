@@ -43,18 +43,23 @@
 
 namespace fenk {
 
+class PagePrefetch;
 class TransferThreads;
 
 class AlbumWalk {
  public:
-  AlbumWalk(CqDoubanParser& parser, std::function<bool()> stopAsked);
+  // `quiet`: see CqDoubanParser::WalkAlbum.
+  AlbumWalk(CqDoubanParser& parser, std::function<bool()> stopAsked,
+            std::function<void(TransferThreads&)> quiet = nullptr);
   AlbumWalk(const AlbumWalk&) = delete;
   AlbumWalk& operator=(const AlbumWalk&) = delete;
 
   // Walks from `address` to the album's end or a stop; returns when every transfer has ended
   // and every notification has gone out, with how the walk ended: its counts, its end, and the
   // album's name, folder and pages as its record has them. The caller posts it.
-  events::AlbumEnded Run(std::u16string_view address);
+  // `firstPage`, when it is this address's: the first page, asked for already.
+  events::AlbumEnded Run(std::u16string_view address,
+                         std::shared_ptr<PagePrefetch> firstPage = nullptr);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -102,6 +107,7 @@ class AlbumWalk {
     uint64_t mark = 0;    // the transfer window's mark when the photo's request went out
     bool unsent = false;  // queued ahead, and the album was stopping before it could go out
     bool held = false;    // its answer asked for patience: the transfer threads are held
+    bool cut = false;     // a page asked for ahead whose request was cut short: asked again
   };
   static constexpr size_t kNoPhoto = static_cast<size_t>(-1);
 
@@ -164,6 +170,7 @@ class AlbumWalk {
   int m_nHolds = 0;  // holds of answers taken in, released once the walk has dispatched
   CqDoubanParser& m_parser;
   const std::function<bool()> m_fnStopAsked;
+  const std::function<void(TransferThreads&)> m_fnQuiet;
   const int m_nLimit;
   NotificationSequence m_sequence;
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/Notifications.h"
+#include "engine/TransferThreads.h"
 
 namespace fenk {
 
@@ -46,6 +47,9 @@ uint64_t AlbumWorker::Add(AlbumJob job) {
 
 void AlbumWorker::Stop(uint64_t id) {
   std::lock_guard lock(m_mutex);
+  if (id != 0 && m_pPrefetch && m_pPrefetch->Job() == id) {
+    m_pPrefetch->Cancel();
+  }
   if (id != 0 && id == m_nCurrent) {
     m_bStopCurrent = true;
     // Also ends a wait for the catalogue's lock and the reading of a page in progress; the
@@ -79,6 +83,9 @@ void AlbumWorker::StopAll() {
 
 void AlbumWorker::Abort() {
   std::lock_guard lock(m_mutex);
+  if (m_pPrefetch) {
+    m_pPrefetch->Cancel();
+  }
   // Cleared when the next job begins: an abort is for the transfers of the job it finds.
   m_parser.AbortTransfers();
 }
@@ -129,6 +136,10 @@ void AlbumWorker::ThreadLoop() {
       // it is never lost between the two, and a stop of the job before never reaches it.
       m_nCurrent = job.id;
       m_bStopCurrent = stoppedBefore;
+      if (m_pPrefetch && (stoppedBefore || m_pPrefetch->Job() != job.id)) {
+        m_pPrefetch->Cancel();
+        m_pPrefetch.reset();
+      }
       m_parser.ClearAbort();
       if (stoppedBefore) {
         m_parser.CancelEvent().Set();
@@ -161,9 +172,51 @@ void AlbumWorker::RunJob(const AlbumJob& job) {
   m_parser.SetTakenNames(job.takenNames);
   m_parser.SetUpdate(job.update);
   m_parser.BeginAlbum();
-  events::AlbumEnded ended = m_parser.WalkAlbum(job.address, [this] { return StopAsked(); });
+  events::AlbumEnded ended = m_parser.WalkAlbum(
+      job.address, [this] { return StopAsked(); }, TakePrefetch(job.id),
+      [this, &job](TransferThreads& threads) { PrefetchNext(job, threads); });
   ended.job = job.id;
   m_parser.Post(MakeEventNotification(std::move(ended)));
+}
+
+std::shared_ptr<PagePrefetch> AlbumWorker::TakePrefetch(uint64_t job) {
+  std::lock_guard lock(m_mutex);
+  std::shared_ptr<PagePrefetch> taken;
+  if (m_pPrefetch && m_pPrefetch->Job() == job) {
+    taken = std::move(m_pPrefetch);
+  }
+  m_pPrefetch.reset();
+  return taken;
+}
+
+void AlbumWorker::PrefetchNext(const AlbumJob& current, TransferThreads& threads) {
+  std::shared_ptr<PagePrefetch> prefetch;
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_bClosing || m_bStopCurrent || m_waiting.empty() || m_pPrefetch) {
+      return;
+    }
+    const AlbumJob& next = m_waiting.front();
+    if (std::find(m_stoppedWaiting.begin(), m_stoppedWaiting.end(), next.id) !=
+        m_stoppedWaiting.end()) {
+      return;
+    }
+    // Its page goes out as the album before's did; other settings are taken by its own walk.
+    const bool sameConnection = next.settings && current.settings
+                                    ? SameConnection(*next.settings, *current.settings)
+                                    : !next.settings && !current.settings;
+    // An update whose folder is gone is skipped without a request.
+    if (!sameConnection || CqDoubanParser::MissingFolderOf(next.update)) {
+      return;
+    }
+    CqDoubanParser::PageFetch page = m_parser.PreparePage(next.address);
+    if (page.state != CqDoubanParser::PageFetch::State::ToFetch) {
+      return;
+    }
+    prefetch = std::make_shared<PagePrefetch>(next.id, std::move(page));
+    m_pPrefetch = prefetch;
+  }
+  threads.Run([this, prefetch](std::unique_ptr<WinHttpClient>&) { prefetch->Fetch(m_parser); });
 }
 
 }  // namespace fenk

@@ -8,11 +8,17 @@
 //
 // The thread is made with the first job and stays up between jobs; it goes with the worker,
 // which stops every job and cuts the transfers in flight short first.
+//
+// When a walk has nothing more to ask of the site and a job waits behind it with the same
+// connection settings, that job's first page is asked for at once (PagePrefetch): the page
+// travels while the album before it finishes. Nothing of the next job is told before the album
+// before it has ended.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +27,7 @@
 
 #include "engine/DoubanParser.h"
 #include "engine/DownloadSettings.h"
+#include "engine/PagePrefetch.h"
 
 namespace fenk {
 
@@ -72,6 +79,10 @@ class AlbumWorker {
 
  private:
   void ThreadLoop();
+  // Asks for the first page of the job waiting next, when it may go now (see above).
+  void PrefetchNext(const AlbumJob& current, TransferThreads& threads);
+  // The page asked for ahead for `job`, taken from the worker; null when there is none.
+  std::shared_ptr<PagePrefetch> TakePrefetch(uint64_t job);
   // Runs one job on the worker's thread and posts its end.
   void RunJob(const AlbumJob& job);
   bool StopAsked();
@@ -85,7 +96,8 @@ class AlbumWorker {
   uint64_t m_nCurrent = 0;
   bool m_bStopCurrent = false;
   bool m_bClosing = false;
-  std::thread m_thread;  // last: it runs on everything above
+  std::shared_ptr<PagePrefetch> m_pPrefetch;  // the next job's first page, asked for ahead
+  std::thread m_thread;                       // last: it runs on everything above
 };
 
 }  // namespace fenk

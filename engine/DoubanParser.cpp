@@ -144,10 +144,12 @@ WalkTransfers& CqDoubanParser::TransfersFor(int transfers) {
 }
 
 events::AlbumEnded CqDoubanParser::WalkAlbum(std::u16string_view address,
-                                             const std::function<bool()>& stopAsked) {
+                                             const std::function<bool()>& stopAsked,
+                                             std::shared_ptr<PagePrefetch> firstPage,
+                                             std::function<void(TransferThreads&)> quiet) {
   LoadCookies();
-  AlbumWalk walk(*this, stopAsked);
-  return walk.Run(address);
+  AlbumWalk walk(*this, stopAsked, std::move(quiet));
+  return walk.Run(address, std::move(firstPage));
 }
 
 bool CqDoubanParser::ExtractHost(std::string_view address, std::string& host, size_t capacity) {
@@ -210,13 +212,16 @@ CqDoubanParser::PageFetch CqDoubanParser::PreparePage(std::u16string_view addres
   return page;
 }
 
-void CqDoubanParser::FetchPage(PageFetch& page) const {
+void CqDoubanParser::FetchPage(PageFetch& page, const std::atomic<bool>* cancel) const {
   if (page.state != PageFetch::State::ToFetch) {
     return;
   }
   // The home page given here is replaced before anything is sent.
   WinHttpClient client(u"http://www." + std::u16string(SiteDomain()) + u"/");
   ConfigureClient(client);
+  if (cancel != nullptr) {
+    client.SetCancelFlag(cancel);
+  }
   client.SetRequestUrl(page.address);
   client.SetHeaderBlock(RequestHeaderBlock(page.host, m_strUserAgent));
   client.SetBodyLimit(kMaxPageBytes);
@@ -430,15 +435,16 @@ events::FolderFailed FolderFailure(const std::u16string& path, int error, bool u
 
 }  // namespace
 
-std::optional<events::FolderFailed> CqDoubanParser::MissingUpdateFolder() const {
-  if (!m_update || m_update->folder.empty()) {
+std::optional<events::FolderFailed> CqDoubanParser::MissingFolderOf(
+    const std::optional<UpdateTarget>& target) {
+  if (!target || target->folder.empty()) {
     return std::nullopt;
   }
   int error = 0;
-  if (OpenExistingFolder(m_update->folder, error) || error == ELOOP) {
+  if (OpenExistingFolder(target->folder, error) || error == ELOOP) {
     return std::nullopt;  // there (a link in its place is refused when the page is entered)
   }
-  return FolderFailure(m_update->folder, error, true);
+  return FolderFailure(target->folder, error, true);
 }
 
 bool CqDoubanParser::CreateAlbumFolder(std::u16string_view albumName, int32_t pagePhotos,

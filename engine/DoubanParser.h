@@ -24,6 +24,8 @@ namespace fenk {
 
 class ConnectionPool;
 class WalkTransfers;
+class PagePrefetch;
+class TransferThreads;
 class CookieJar;
 class FolderClaim;
 class WinHttpClient;
@@ -70,7 +72,12 @@ class CqDoubanParser {
   // the order of a one-at-a-time walk. The walk ends after a page that failed, the last page, or
   // a stop (the cancel event, the abort flag or `stopAsked`): a stop starts nothing new and lets
   // the transfers in flight end. Gives the album's end, which the caller posts.
-  events::AlbumEnded WalkAlbum(std::u16string_view address, const std::function<bool()>& stopAsked);
+  // `firstPage`: the album's first page, asked for already (see PagePrefetch). `quiet` is called
+  // once the walk has nothing more to ask of the site and only its end is left (not after a
+  // stop or the site's wall), with the threads that ran its transfers.
+  events::AlbumEnded WalkAlbum(std::u16string_view address, const std::function<bool()>& stopAsked,
+                               std::shared_ptr<PagePrefetch> firstPage = nullptr,
+                               std::function<void(TransferThreads&)> quiet = nullptr);
 
   // The host of a narrow address: after the first "http://" or "https://" (or from the
   // start), up to the next "/". Fails without that "/" or when the host has `capacity` bytes
@@ -133,7 +140,11 @@ class CqDoubanParser {
   bool Updating() const { return m_update.has_value(); }
   // The report of an update whose folder is known and not there; none otherwise. Told before
   // any request, so a skipped album costs the site nothing.
-  std::optional<events::FolderFailed> MissingUpdateFolder() const;
+  std::optional<events::FolderFailed> MissingUpdateFolder() const {
+    return MissingFolderOf(m_update);
+  }
+  static std::optional<events::FolderFailed> MissingFolderOf(
+      const std::optional<UpdateTarget>& target);
 
   // Test seams. The client setup runs for every client before it sends (on the thread that
   // sends); the pause hook gives the pause the walk really waits for one that politeness asks.
@@ -197,8 +208,9 @@ class CqDoubanParser {
   };
   // Classifies the address and takes its host; nothing goes on the wire.
   PageFetch PreparePage(std::u16string_view address) const;
-  // Sends the page request of a page in state ToFetch, on a client of its own.
-  void FetchPage(PageFetch& page) const;
+  // Sends the page request of a page in state ToFetch, on a client of its own. `cancel`, when
+  // given, cuts it short in place of the abort flag.
+  void FetchPage(PageFetch& page, const std::atomic<bool>* cancel = nullptr) const;
   // The failure of a page fetched in a failed state (Failed, ErrorPage, Untrusted, Blocked or
   // TooLarge), as album pages and collection pages both report it.
   static events::PageFailed PageFailureOf(const PageFetch& page);

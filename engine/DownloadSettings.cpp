@@ -33,4 +33,11 @@ void ApplyDownloadSettings(CqDoubanParser& parser, const DownloadSettings& setti
   }
 }
 
+bool SameConnection(const DownloadSettings& a, const DownloadSettings& b) {
+  return a.parallelDownloads == b.parallelDownloads && a.useProxy == b.useProxy &&
+         a.proxyServer == b.proxyServer && a.proxyUser == b.proxyUser &&
+         a.proxyPassword == b.proxyPassword && a.cookieFile == b.cookieFile &&
+         a.userAgent == b.userAgent;
+}
+
 }  // namespace fenk

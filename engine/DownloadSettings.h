@@ -34,6 +34,10 @@ struct DownloadSettings {
 // The stored settings as a download takes them.
 DownloadSettings DownloadSettingsOf(const ProgramSettings& settings);
 
+// Requests made under `a` go out as those made under `b`: the same proxy, cookies, user agent
+// and transfers at once.
+bool SameConnection(const DownloadSettings& a, const DownloadSettings& b);
+
 // The driver takes `settings` for the albums from now on. A storage folder that does not exist
 // leaves the one it had.
 void ApplyDownloadSettings(CqDoubanParser& parser, const DownloadSettings& settings);

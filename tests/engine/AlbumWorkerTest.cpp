@@ -2,9 +2,11 @@
 // stop that reaches the job it names and no other.
 #include "engine/AlbumWorker.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "tests/engine/AlbumWalkFixture.h"
 
@@ -262,6 +264,74 @@ TEST_F(AlbumWorkerTest, AlbumsInARowShareTheirConnectionsButTakeTheirOwnSettings
     EXPECT_EQ(end.end, AlbumEnd::Complete) << Utf16ToUtf8(end.address);
   }
   EXPECT_EQ(ends[3].counts.saved, static_cast<int32_t>(first.PhotoCount()));
+}
+
+// Once an album has nothing more to ask of the site, the first page of the album queued behind
+// it goes out while the album finishes on the disk; the next album is still told only after the
+// album before has ended, and a stop of the album before, come too late for it, leaves the page
+// asked ahead alone.
+TEST_F(AlbumWorkerTest, TheNextAlbumsFirstPageGoesOutWhileTheAlbumBeforeFinishes) {
+  const SiteAlbum& first = m_site->AlbumOfKind(1);
+  const SiteAlbum& second = m_site->AlbumOfKind(2);
+  const std::string secondHost = second.Address().substr(7, second.Address().find('/', 7) - 7);
+  const std::string secondTarget = second.Address().substr(second.Address().find('/', 7));
+  std::atomic<bool> secondAsked{false};
+  std::atomic<long> endsToldWhenAsked{-1};
+  m_server.Handle(secondHost, secondTarget, [&](const test::SeenRequest& request) {
+    if (!secondAsked.exchange(true)) {
+      endsToldWhenAsked = static_cast<long>(m_target->Count(WMU_DOWNLOAD_FINISHED));
+    }
+    test::Reply reply = test::AlbumSiteReply(*m_site, request);
+    reply.delay = 300ms;  // still on its way when the album before is stopped
+    return reply;
+  });
+  std::atomic<uint64_t> firstId{0};
+  const auto firstPhotosAsked = [&] {
+    size_t photos = 0;
+    for (const test::SeenRequest& request : m_server.Requests()) {
+      photos += request.host.starts_with("img") ? 1 : 0;
+    }
+    return photos >= first.PhotoCount();
+  };
+  CqDoubanParser& parser = m_worker.Parser();
+  parser.SetRecordWrites({{}, [&](size_t) {
+                            // The first album's last record write waits for the next album's
+                            // page to be on its way, then the first album is stopped.
+                            if (m_target->Count(WMU_DOWNLOAD_FINISHED) > 0 || !firstPhotosAsked()) {
+                              return;
+                            }
+                            for (int i = 0; i < 200 && !secondAsked; ++i) {
+                              std::this_thread::sleep_for(10ms);
+                            }
+                            if (secondAsked) {
+                              m_worker.Stop(firstId);
+                              // The stop's cut stays on a while, as the page is on its way.
+                              std::this_thread::sleep_for(200ms);
+                            }
+                          }});
+  firstId = AddJob(first.Address());
+  const uint64_t secondId = AddJob(second.Address());
+  ASSERT_TRUE(WaitForEnds(2));
+  ASSERT_TRUE(m_worker.WaitUntilIdle(kInfinite));
+
+  EXPECT_EQ(endsToldWhenAsked.load(), 0) << "the next page waited for the end of the album before";
+  const std::vector<events::AlbumEnded> ends = Ends();
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends[0].counts.saved, static_cast<int32_t>(first.PhotoCount()));
+  EXPECT_EQ(ends[1].job, secondId);
+  EXPECT_EQ(ends[1].end, AlbumEnd::Complete);
+  EXPECT_EQ(ends[1].counts.saved, static_cast<int32_t>(second.PhotoCount()));
+  size_t firstPageRequests = 0;
+  for (const test::SeenRequest& request : m_server.Requests()) {
+    firstPageRequests += request.host == secondHost && request.target == secondTarget ? 1 : 0;
+  }
+  EXPECT_EQ(firstPageRequests, 1u) << "the page asked ahead was cut and asked again";
+  const long firstEnd =
+      IndexOf<events::AlbumEnded>([&](const events::AlbumEnded& e) { return e.job == firstId; });
+  const long secondFolder = IndexOf<events::AlbumFolder>(
+      [&](const events::AlbumFolder& e) { return Utf16ToUtf8(e.title) == *second.title; });
+  ASSERT_GE(firstEnd, 0);
+  EXPECT_LT(firstEnd, secondFolder);
 }
 
 TEST_F(AlbumWorkerTest, AClosedTargetLosesTheReportsWithoutHarm) {

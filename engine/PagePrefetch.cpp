@@ -1,0 +1,41 @@
+#include "engine/PagePrefetch.h"
+
+#include <exception>
+
+namespace fenk {
+
+void PagePrefetch::Fetch(const CqDoubanParser& parser) {
+  PageFetch page;
+  {
+    std::lock_guard lock(m_mutex);
+    page = m_page;
+  }
+  bool cut = m_bCancel.load();
+  if (!cut) {
+    try {
+      parser.FetchPage(page, &m_bCancel);
+    } catch (const std::exception&) {
+      page.state = PageFetch::State::Failed;
+    }
+    // A request cut short failed for a reason of ours, not the site's: the walk asks again.
+    cut = m_bCancel.load();
+  }
+  std::lock_guard lock(m_mutex);
+  m_page = std::move(page);
+  m_bCut = cut;
+  m_bDone = true;
+  if (m_deliver) {
+    m_deliver(std::move(m_page), m_bCut);
+  }
+}
+
+void PagePrefetch::Deliver(Delivery deliver) {
+  std::lock_guard lock(m_mutex);
+  if (m_bDone) {
+    deliver(std::move(m_page), m_bCut);
+  } else {
+    m_deliver = std::move(deliver);
+  }
+}
+
+}  // namespace fenk
