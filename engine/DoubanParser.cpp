@@ -336,14 +336,17 @@ CqDoubanParser::PageEntry CqDoubanParser::EnterPage(PageFetch& page) {
   // The first page of a title claims the album's folder among every Fenk process; an update of
   // an album whose folder the catalogue knows has its folder and entry already.
   std::unique_ptr<FolderClaim> claim;
-  if (!m_albumNames.contains(title) && !(m_update && !m_update->folder.empty())) {
+  const bool fixedFolder = m_update && !m_update->folder.empty();
+  if (!m_albumNames.contains(title) && !fixedFolder) {
     claim = ClaimFolder();
     if (claim->Stopped()) {
       entry.head.clear();  // stopped while another program held the catalogue: never reached
       return entry;
     }
   }
-  const std::u16string name = AlbumName(title, page.address, claim.get());
+  // The name an update keeps needs no look at the folders another title would take.
+  const std::u16string name =
+      fixedFolder ? m_update->name : AlbumName(title, page.address, claim.get());
   if (!CreateAlbumFolder(name, static_cast<int32_t>(photos.size()), entry.folder, entry.head)) {
     return entry;
   }

@@ -10,10 +10,13 @@ The catalogue's share: `fenk-cli --list` (start, read the catalogue, print it) l
 `fenk-cli --version` (start alone) in the same rounds; and whether the update wrote the
 catalogue file at all (it should not: nothing changed). See bench/README.md.
 
-Usage: update.py BUILD [--rounds N] [--cases 32,1000] [--before FENK_CLI]
+Usage: update.py BUILD [--rounds N] [--cases 32,1000] [--before FENK_CLI] [--compare FENK_CLI]
 
 --before names a fenk-cli built before saves were skipped (it has no --update): it walks the
 same albums as a list (-i), which resumes each, saving the catalogue after every album.
+
+--compare names another fenk-cli (an earlier build) run with the same --update in the same
+rounds, from the same catalogue and folders: like with like.
 
 Network: only the fenk-testsite this script starts on 127.0.0.1, as the downloaders' proxy.
 """
@@ -95,7 +98,7 @@ def timed(command, env, expect=0):
     return elapsed
 
 
-def run_case(build, name, rounds, before):
+def run_case(build, name, rounds, before, compare):
     # 31 personal albums and the untitled one: the member's list leads to 32 albums on two
     # pages. 250 of each kind and the untitled one: 1,001 albums.
     per_kind = 31 if name == "32" else 250
@@ -122,9 +125,14 @@ def run_case(build, name, rounds, before):
             pages = 2 + site.member_albums  # the list's two pages and each album's one
             variants["fenk-cli --update <member's list>"] = [cli, *proxy, "--update",
                                                               site.member_list]
+            if compare:
+                variants["compared: fenk-cli --update <member's list>"] = [
+                    compare, *proxy, "--update", site.member_list]
         else:
             pages = len(site.albums)
             variants["fenk-cli --update"] = [cli, *proxy, "--update"]
+            if compare:
+                variants["compared: fenk-cli --update"] = [compare, *proxy, "--update"]
             variants["fenk-cli --list (start + catalogue read)"] = [cli, "--list"]
             variants["fenk-cli --version (start)"] = [cli, "--version"]
             if before:
@@ -161,6 +169,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=int(os.environ.get("FENK_BENCH_ROUNDS", 3)))
     parser.add_argument("--cases", default="32,1000")
     parser.add_argument("--before", help="a fenk-cli that saves the catalogue after every album")
+    parser.add_argument("--compare", help="another fenk-cli run with the same --update")
     args = parser.parse_args()
     for tool in ("fenk-cli", "fenk-testsite"):
         if not os.path.exists(os.path.join(args.build, "bin", tool)):
@@ -168,7 +177,8 @@ def main():
     print("| case | run | min (s) | median (s) | bound (s) | × bound, min / median | notes |")
     print("|---|---|---|---|---|---|---|")
     for name in args.cases.split(","):
-        pages, bound, rows, untouched, times = run_case(args.build, name, args.rounds, args.before)
+        pages, bound, rows, untouched, times = run_case(args.build, name, args.rounds, args.before,
+                                                         args.compare)
         title = "32 albums, a member's list" if name == "32" else f"{pages} albums, the catalogue"
         notes = {}
         if name != "32":
