@@ -214,9 +214,12 @@ void AlbumWorker::PrefetchNext(const AlbumJob& current, TransferThreads& threads
       return;
     }
     prefetch = std::make_shared<PagePrefetch>(next.id, std::move(page));
+    // Set up here, on the thread that owns the settings: the next album's are applied to the
+    // parser while the request is on its way.
+    prefetch->Prepare(m_parser);
     m_pPrefetch = prefetch;
   }
-  threads.Run([this, prefetch](std::unique_ptr<WinHttpClient>&) { prefetch->Fetch(m_parser); });
+  threads.Run([prefetch](std::unique_ptr<WinHttpClient>&) { prefetch->Fetch(); });
 }
 
 }  // namespace fenk

@@ -212,19 +212,29 @@ CqDoubanParser::PageFetch CqDoubanParser::PreparePage(std::u16string_view addres
   return page;
 }
 
-void CqDoubanParser::FetchPage(PageFetch& page, const std::atomic<bool>* cancel) const {
+void CqDoubanParser::FetchPage(PageFetch& page) const {
   if (page.state != PageFetch::State::ToFetch) {
     return;
   }
+  SendPage(*PageClient(page, nullptr), page);
+}
+
+std::unique_ptr<WinHttpClient> CqDoubanParser::PageClient(const PageFetch& page,
+                                                          const std::atomic<bool>* cancel) const {
   // The home page given here is replaced before anything is sent.
-  WinHttpClient client(u"http://www." + std::u16string(SiteDomain()) + u"/");
-  ConfigureClient(client);
+  auto client =
+      std::make_unique<WinHttpClient>(u"http://www." + std::u16string(SiteDomain()) + u"/");
+  ConfigureClient(*client);
   if (cancel != nullptr) {
-    client.SetCancelFlag(cancel);
+    client->SetCancelFlag(cancel);
   }
-  client.SetRequestUrl(page.address);
-  client.SetHeaderBlock(RequestHeaderBlock(page.host, m_strUserAgent));
-  client.SetBodyLimit(kMaxPageBytes);
+  client->SetRequestUrl(page.address);
+  client->SetHeaderBlock(RequestHeaderBlock(page.host, m_strUserAgent));
+  client->SetBodyLimit(kMaxPageBytes);
+  return client;
+}
+
+void CqDoubanParser::SendPage(WinHttpClient& client, PageFetch& page) {
   if (!client.Send(u"GET")) {
     if (client.LastFailure() == WinHttpClient::Failure::ProxyRefused) {
       // The proxy's refusal of an https tunnel is its answer, as it is over http.

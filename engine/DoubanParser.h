@@ -208,9 +208,14 @@ class CqDoubanParser {
   };
   // Classifies the address and takes its host; nothing goes on the wire.
   PageFetch PreparePage(std::u16string_view address) const;
-  // Sends the page request of a page in state ToFetch, on a client of its own. `cancel`, when
-  // given, cuts it short in place of the abort flag.
-  void FetchPage(PageFetch& page, const std::atomic<bool>* cancel = nullptr) const;
+  // Sends the page request of a page in state ToFetch, on a client of its own.
+  void FetchPage(PageFetch& page) const;
+  // FetchPage in two steps, for a request set up now and sent later on another thread, whatever
+  // the settings are by then: the client of the page's request, with the settings of now
+  // (`cancel`, when given, cuts it short in place of the abort flag), and the request sent.
+  std::unique_ptr<WinHttpClient> PageClient(const PageFetch& page,
+                                            const std::atomic<bool>* cancel) const;
+  static void SendPage(WinHttpClient& client, PageFetch& page);
   // The failure of a page fetched in a failed state (Failed, ErrorPage, Untrusted, Blocked or
   // TooLarge), as album pages and collection pages both report it.
   static events::PageFailed PageFailureOf(const PageFetch& page);

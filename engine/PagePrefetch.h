@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "engine/DoubanParser.h"
+#include "http/WinHttpClient.h"
 
 namespace fenk {
 
@@ -28,9 +30,11 @@ class PagePrefetch {
   uint64_t Job() const { return m_nJob; }
   const std::u16string& Address() const { return m_strAddress; }
 
-  // Asks for the page through `parser`'s connections (on a transfer thread), and hands it to
-  // the delivery when one is set.
-  void Fetch(const CqDoubanParser& parser);
+  // Sets the request up with `parser`'s settings of now, on the thread that owns them.
+  void Prepare(const CqDoubanParser& parser);
+  // Sends the request set up (on a transfer thread; the settings may change meanwhile), and
+  // hands the page to the delivery when one is set.
+  void Fetch();
   // Ends the request within a tenth of a second; the page then counts as cut. Any thread.
   void Cancel() { m_bCancel.store(true); }
   // `deliver` gets the page once it is in: at once, here, when it is in already, otherwise on
@@ -43,6 +47,7 @@ class PagePrefetch {
   std::atomic<bool> m_bCancel{false};
   std::mutex m_mutex;
   PageFetch m_page;
+  std::unique_ptr<WinHttpClient> m_pClient;  // set up by Prepare, sent by Fetch
   bool m_bDone = false;
   bool m_bCut = false;
   Delivery m_deliver;
