@@ -96,6 +96,15 @@ int CliDownloader::Run() {
   for (size_t a = 0; a < addresses.size(); ++a) {
     const std::string& address = addresses[a];
     if (Stopping()) {
+      // The albums given that a stop kept from starting did not end complete either (the albums
+      // of a collection not listed yet are not known).
+      for (size_t rest = a; rest < addresses.size(); ++rest) {
+        if (ClassifyCollectionAddress(AnsiToWide(addresses[rest])) == CollectionKind::None &&
+            queued.insert(addresses[rest]).second) {
+          ++counts.albums;
+          ++counts.incomplete;
+        }
+      }
       break;
     }
     std::vector<std::string> albums{address};

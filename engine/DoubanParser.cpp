@@ -94,6 +94,7 @@ bool CqDoubanParser::SetStorageFolder(const char16_t* path) {
   if (::stat(Utf16ToUtf8(path).c_str(), &info) != 0) {
     return false;
   }
+  std::lock_guard lock(m_csStorage);
   m_strStorageFolder = path;
   return true;
 }

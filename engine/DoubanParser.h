@@ -173,7 +173,11 @@ class CqDoubanParser {
     return m_fnPauseHook ? m_fnPauseHook(asked) : asked;
   }
 
-  const std::u16string& StorageFolder() const { return m_strStorageFolder; }
+  // A copy, as any thread may ask while the worker's thread sets the next album's folder.
+  std::u16string StorageFolder() const {
+    std::lock_guard lock(m_csStorage);
+    return m_strStorageFolder;
+  }
   const std::u16string& Proxy() const { return m_strProxy; }
   const std::u16string& ProxyUser() const { return m_strProxyUser; }
   const std::u16string& ProxyPassword() const { return m_strProxyPassword; }
@@ -279,6 +283,7 @@ class CqDoubanParser {
 
   mutable std::mutex m_csTarget;
   NotifyTargetPtr m_pNotifyTarget;
+  mutable std::mutex m_csStorage;  // the folder's writes, and reads on other threads
   std::u16string m_strStorageFolder;
   Event m_hCancelEvent{Event::Reset::Manual, false};
   std::atomic<bool> m_bAbort{false};

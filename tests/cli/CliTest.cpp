@@ -270,6 +270,34 @@ TEST_F(CliTest, CtrlCStopsAtOnceAndKeepsThePartialAlbum) {
                               album.pageAddresses[0]});
 }
 
+// The album after the one downloading is queued behind it at once; a stop during the first ends
+// both, and the second is neither asked for nor told.
+TEST_F(CliTest, CtrlCInAQueueStopsTheAlbumWaitingToo) {
+  m_server.SetLatency(std::chrono::milliseconds(150));
+  const SiteAlbum& first = m_site->AlbumOfKind(1);
+  const SiteAlbum& second = m_site->AlbumOfKind(2);
+  test::ChildProcess child(FENK_CLI_PATH,
+                           {"-d", m_storage, "-j", "1", "--proxy", m_server.ProxyText(),
+                            first.Address(), second.Address()},
+                           Environment());
+  std::string line;
+  ASSERT_TRUE(child.ReadLine(line));
+  EXPECT_EQ(line, first.photoAddresses[0][0]);
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Wait(), 130) << child.Errors();
+  const Lines& lines = child.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().starts_with("共 2 个相册: 完成 0 个, 未完成 2 个, 新下载 "))
+      << lines.back();
+  for (const std::string& shown : lines) {
+    EXPECT_EQ(shown.find(*second.title), std::string::npos) << shown;
+  }
+  for (const test::SeenRequest& request : m_server.Requests()) {
+    EXPECT_FALSE(("http://" + request.host + request.target).starts_with(second.Address()))
+        << request.requestLine;
+  }
+}
+
 // `fenk-cli ... | head -1`: the reader goes away after the first line. The program is not killed
 // by SIGPIPE: it stops as on Ctrl+C, with the album recorded and no temporary file left.
 TEST_F(CliTest, AReaderThatGoesAwayStopsTheDownloadAsCtrlCDoes) {
