@@ -4,7 +4,7 @@
 # update.py here; the cases and the figures: bench/README.md.
 #
 # Usage: bench/update/run.sh [build folder] [update.py options: --rounds N, --cases 32,1000,
-# --before OLD_FENK_CLI]
+# --before OLD_FENK_CLI, --compare OTHER_FENK_CLI]
 set -euo pipefail
 
 build=${1:-build}
