@@ -141,6 +141,9 @@ int CliDownloader::Run() {
       counts.newPhotos += m_result ? m_result->counts.saved : 0;
     }
   }
+  if (m_ahead) {
+    counts.newPhotos += StopAlbumAhead();
+  }
   m_reporter.ClearProgress();
   if (queue) {
     if (m_options.json) {
@@ -270,7 +273,29 @@ bool CliDownloader::DownloadAlbum(const std::string& address,
   return m_result && m_result->Complete() && !m_bSaveFailed;
 }
 
+int CliDownloader::StopAlbumAhead() {
+  m_nUntoldJob = m_ahead->job;
+  m_ahead.reset();
+  m_result.reset();
+  m_controller.Stop();
+  while (m_controller.GetState() != DownloadController::State::Idle) {
+    if (std::optional<Notification> notification = m_queue->Pop(std::chrono::milliseconds(200))) {
+      m_controller.Handle(*notification);
+    }
+  }
+  m_nUntoldJob = 0;
+  return m_result ? m_result->counts.saved : 0;
+}
+
+bool CliDownloader::Untold(const std::vector<std::u16string>& pages, uint64_t job) const {
+  return job != 0 && job == m_nUntoldJob && pages.empty();
+}
+
 void CliDownloader::OnEvent(const DownloadEvent& event) {
+  if (const auto* ended = std::get_if<events::AlbumEnded>(&event);
+      ended != nullptr && Untold(ended->pages, ended->job)) {
+    return;
+  }
   if (m_options.json) {
     m_reporter.Json(JsonLine(EventJson(event, Worker().Parser().StorageFolder())));
   } else {
@@ -292,6 +317,9 @@ void CliDownloader::OnEvent(const DownloadEvent& event) {
 
 void CliDownloader::OnAlbumEnded(const AlbumResult& result) {
   m_result = result;
+  if (Untold(result.pages, result.job)) {
+    return;
+  }
   if (result.saveFailure) {
     m_bSaveFailed = true;
     m_reporter.Warning(Utf16ToUtf8(CatalogueSaveFailureLine(

@@ -45,6 +45,12 @@ class CliDownloader : private DownloadObserver {
   // album the run downloads after it, is queued behind it at once, so that the worker can ask
   // for its first page as soon as this album has nothing more to ask of the site.
   bool DownloadAlbum(const std::string& address, const std::optional<std::string>& next);
+  // A stop came with an album queued behind the last one downloaded: that album is stopped too,
+  // and, when it had begun, told and recorded as any album; one that never began is not told.
+  // The photos it saved.
+  int StopAlbumAhead();
+  // The end of the album StopAlbumAhead stops, when it never began (no page of it was done).
+  bool Untold(const std::vector<std::u16string>& pages, uint64_t job) const;
   // Queues `address` behind the jobs there are, with this run's settings; false (and, with
   // `sayWhy`, a line saying why) when it cannot be.
   bool Enqueue(const std::string& address, bool sayWhy);
@@ -73,6 +79,7 @@ class CliDownloader : private DownloadObserver {
     uint64_t job = 0;
   };
   std::optional<Ahead> m_ahead;
+  uint64_t m_nUntoldJob = 0;   // see StopAlbumAhead
   bool m_bSaveFailed = false;  // the catalogue could not be saved
   // Fetches the pages of collections, with the settings of the albums' own pages.
   CqDoubanParser m_collectionPages;

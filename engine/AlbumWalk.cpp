@@ -40,6 +40,9 @@ events::AlbumEnded AlbumWalk::Run(std::u16string_view address,
                                   std::shared_ptr<PagePrefetch> firstPage) {
   if (std::optional<events::FolderFailed> missing = m_parser.MissingUpdateFolder()) {
     // An update of an album whose folder is gone: skipped before anything is asked of the site.
+    if (firstPage) {
+      firstPage->Cancel();
+    }
     m_sequence.Append(MakeEventNotification(std::move(*missing)));
     return EndOf(AlbumEnd::Failed, address);
   }
@@ -48,6 +51,9 @@ events::AlbumEnded AlbumWalk::Run(std::u16string_view address,
   // gets at most as many as the album has transfers at once: its parallel downloads, and the
   // page chain's own beside them. The parser keeps them, and the threads, for the next album.
   const int transfers = m_nLimit > 1 ? m_nLimit + 1 : 1;
+  if (firstPage && !m_parser.KeepsTransfersFor(transfers)) {
+    firstPage->Cancel();  // its request runs on threads about to go; the walk asks again
+  }
   WalkTransfers& kept = m_parser.TransfersFor(transfers);
   TransferThreads& threads = kept.Threads();
   threads.BeginRound();
@@ -72,6 +78,7 @@ events::AlbumEnded AlbumWalk::Run(std::u16string_view address,
     ++page.tries;
     ++m_nBusy;
     ++m_nPagesBusy;
+    m_pFirstPage = firstPage;
     firstPage->Deliver([this, serial = page.serial](PageFetch fetch, bool cut) {
       Ended ended;
       ended.page = serial;
@@ -121,6 +128,9 @@ bool AlbumWalk::Stopped() {
   if (!m_bStopped) {
     m_bStopped = m_parser.CancelEvent().TryWait() || m_parser.AbortFlag().load() ||
                  (m_fnStopAsked && m_fnStopAsked());
+    if (m_bStopped && m_pFirstPage) {
+      m_pFirstPage->Cancel();  // its request watches a flag of its own, not the abort flag
+    }
   }
   return m_bStopped;
 }

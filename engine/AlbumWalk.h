@@ -171,6 +171,8 @@ class AlbumWalk {
   CqDoubanParser& m_parser;
   const std::function<bool()> m_fnStopAsked;
   const std::function<void(TransferThreads&)> m_fnQuiet;
+  // The first page asked ahead, while the walk waits for it: a stop cuts it short.
+  std::shared_ptr<PagePrefetch> m_pFirstPage;
   const int m_nLimit;
   NotificationSequence m_sequence;
 

@@ -61,8 +61,7 @@ void AlbumWorker::Stop(uint64_t id) {
   }
   const bool waiting = std::any_of(m_waiting.begin(), m_waiting.end(),
                                    [id](const AlbumJob& job) { return job.id == id; });
-  if (waiting &&
-      std::find(m_stoppedWaiting.begin(), m_stoppedWaiting.end(), id) == m_stoppedWaiting.end()) {
+  if (waiting && !IsStoppedWaiting(id)) {
     m_stoppedWaiting.push_back(id);
   }
 }
@@ -190,36 +189,53 @@ std::shared_ptr<PagePrefetch> AlbumWorker::TakePrefetch(uint64_t job) {
 }
 
 void AlbumWorker::PrefetchNext(const AlbumJob& current, TransferThreads& threads) {
-  std::shared_ptr<PagePrefetch> prefetch;
+  uint64_t id = 0;
+  std::u16string address;
+  std::optional<CqDoubanParser::UpdateTarget> update;
   {
     std::lock_guard lock(m_mutex);
     if (m_bClosing || m_bStopCurrent || m_waiting.empty() || m_pPrefetch) {
       return;
     }
     const AlbumJob& next = m_waiting.front();
-    if (std::find(m_stoppedWaiting.begin(), m_stoppedWaiting.end(), next.id) !=
-        m_stoppedWaiting.end()) {
-      return;
-    }
     // Its page goes out as the album before's did; other settings are taken by its own walk.
     const bool sameConnection = next.settings && current.settings
                                     ? SameConnection(*next.settings, *current.settings)
                                     : !next.settings && !current.settings;
-    // An update whose folder is gone is skipped without a request.
-    if (!sameConnection || CqDoubanParser::MissingFolderOf(next.update)) {
+    if (!sameConnection || IsStoppedWaiting(next.id)) {
       return;
     }
-    CqDoubanParser::PageFetch page = m_parser.PreparePage(next.address);
-    if (page.state != CqDoubanParser::PageFetch::State::ToFetch) {
+    id = next.id;
+    address = next.address;
+    update = next.update;
+  }
+  // Looked at and set up outside the lock: a folder on a slow disk, or the client setup, never
+  // keeps a stop waiting. An update whose folder is gone is skipped without a request.
+  if (CqDoubanParser::MissingFolderOf(update)) {
+    return;
+  }
+  CqDoubanParser::PageFetch page = m_parser.PreparePage(address);
+  if (page.state != CqDoubanParser::PageFetch::State::ToFetch) {
+    return;
+  }
+  auto prefetch = std::make_shared<PagePrefetch>(id, std::move(page));
+  // Set up here, on the thread that owns the settings: the next album's are applied to the
+  // parser while the request is on its way.
+  prefetch->Prepare(m_parser);
+  {
+    std::lock_guard lock(m_mutex);
+    // Still the next job, and still to be walked: a stop may have come meanwhile.
+    if (m_bClosing || m_bStopCurrent || m_waiting.empty() || m_waiting.front().id != id ||
+        IsStoppedWaiting(id) || m_pPrefetch) {
       return;
     }
-    prefetch = std::make_shared<PagePrefetch>(next.id, std::move(page));
-    // Set up here, on the thread that owns the settings: the next album's are applied to the
-    // parser while the request is on its way.
-    prefetch->Prepare(m_parser);
     m_pPrefetch = prefetch;
   }
   threads.Run([prefetch](std::unique_ptr<WinHttpClient>&) { prefetch->Fetch(); });
+}
+
+bool AlbumWorker::IsStoppedWaiting(uint64_t id) const {
+  return std::find(m_stoppedWaiting.begin(), m_stoppedWaiting.end(), id) != m_stoppedWaiting.end();
 }
 
 }  // namespace fenk

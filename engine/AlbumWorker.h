@@ -83,6 +83,8 @@ class AlbumWorker {
   void PrefetchNext(const AlbumJob& current, TransferThreads& threads);
   // The page asked for ahead for `job`, taken from the worker; null when there is none.
   std::shared_ptr<PagePrefetch> TakePrefetch(uint64_t job);
+  // A waiting job stopped before its turn (m_mutex held).
+  bool IsStoppedWaiting(uint64_t id) const;
   // Runs one job on the worker's thread and posts its end.
   void RunJob(const AlbumJob& job);
   bool StopAsked();

@@ -136,8 +136,12 @@ void CqDoubanParser::LoadCookies() {
   m_cookies = std::move(jar);
 }
 
+bool CqDoubanParser::KeepsTransfersFor(int transfers) const {
+  return m_pTransfers && m_pTransfers->Transfers() == transfers;
+}
+
 WalkTransfers& CqDoubanParser::TransfersFor(int transfers) {
-  if (!m_pTransfers || m_pTransfers->Transfers() != transfers) {
+  if (!KeepsTransfersFor(transfers)) {
     m_pTransfers.reset();  // its threads joined and its connections closed first
     m_pTransfers = std::make_unique<WalkTransfers>(transfers);
   }

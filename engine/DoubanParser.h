@@ -147,12 +147,15 @@ class CqDoubanParser {
       const std::optional<UpdateTarget>& target);
 
   // Test seams. The client setup runs for every client before it sends (on the thread that
-  // sends); the pause hook gives the pause the walk really waits for one that politeness asks.
-  // The connections every client made from now on sends through; null: each its own.
+  // sends; for a page asked ahead, on the worker's thread that sets it up); the pause hook gives
+  // the pause the walk really waits for one that politeness asks. The connections every client made
+  // from now on sends through; null: each its own.
   void SetConnectionPool(ConnectionPool* pool) { m_pPool = pool; }
   // The threads and connections of an album walk of `transfers` at once: those of the walk
   // before when it had as many, otherwise new ones. They go with the parser.
   WalkTransfers& TransfersFor(int transfers);
+  // TransfersFor(transfers) would give the threads and connections kept from the walk before.
+  bool KeepsTransfersFor(int transfers) const;
   void SetClientSetup(std::function<void(WinHttpClient&)> setup) {
     m_clientSetup = std::move(setup);
   }

@@ -77,9 +77,10 @@ void TransferThreads::Drain() {
   }
   std::unique_lock lock(m_mutex);
   m_nPermits = std::numeric_limits<int>::max();
-  m_nHolds = 0;
+  m_bDraining = true;
   m_cv.notify_all();
   m_idle.wait(lock, [this] { return m_jobs.empty() && m_nRunning == 0; });
+  m_bDraining = false;
 }
 
 void TransferThreads::BeginRound() {
@@ -94,7 +95,9 @@ void TransferThreads::BeginRound() {
 
 std::deque<TransferThreads::Queued>::iterator TransferThreads::FirstRunnable() {
   return std::find_if(m_jobs.begin(), m_jobs.end(), [this](const Queued& queued) {
-    return !queued.limited || (m_nHolds == 0 && m_nLimitedRunning < m_nPermits);
+    // Holds count for nothing once the threads drain or end: a job held now would wait for ever.
+    return !queued.limited ||
+           ((m_nHolds == 0 || m_bDraining || m_bEnding) && m_nLimitedRunning < m_nPermits);
   });
 }
 

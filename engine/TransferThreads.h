@@ -70,6 +70,7 @@ class TransferThreads {
   int m_nHolds = 0;
   uint64_t m_nRound = 0;  // a thread whose client is from an earlier round drops it
   bool m_bEnding = false;
+  bool m_bDraining = false;  // Drain lets every job through
   std::vector<std::thread> m_threads;
   std::unique_ptr<WinHttpClient> m_pInlineClient;  // for jobs run without a thread
 };

@@ -334,6 +334,40 @@ TEST_F(AlbumWorkerTest, TheNextAlbumsFirstPageGoesOutWhileTheAlbumBeforeFinishes
   EXPECT_LT(firstEnd, secondFolder);
 }
 
+// The album whose first page was asked ahead is stopped while that page still hangs: the page is
+// cut like any transfer of the album, and the album ends stopped.
+TEST_F(AlbumWorkerTest, AStopCutsTheFirstPageAskedAheadWhileItsAlbumWaitsForIt) {
+  const SiteAlbum& first = m_site->AlbumOfKind(1);
+  const SiteAlbum& second = m_site->AlbumOfKind(2);
+  const std::string secondHost = second.Address().substr(7, second.Address().find('/', 7) - 7);
+  const std::string secondTarget = second.Address().substr(second.Address().find('/', 7));
+  std::atomic<bool> secondAsked{false};
+  m_server.Handle(secondHost, secondTarget, [&](const test::SeenRequest& request) {
+    secondAsked = true;
+    test::Reply reply = test::AlbumSiteReply(*m_site, request);
+    reply.delay = 120s;  // answers only once the test is over
+    return reply;
+  });
+  // No time-out of the client's own comes before the end of the test either.
+  m_worker.Parser().SetClientSetup(
+      [](WinHttpClient& client) { client.SetTimeouts(0, 60000, 60000, 60000); });
+  AddJob(first.Address());
+  const uint64_t secondId = AddJob(second.Address());
+  ASSERT_TRUE(WaitForEnds(1));
+  for (int i = 0; i < 2000 && !(secondAsked && m_worker.CurrentJob() == secondId); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(secondAsked && m_worker.CurrentJob() == secondId);
+  m_worker.Stop(secondId);
+  // Without the cut, the album would wait a minute for its page.
+  ASSERT_TRUE(WaitForEnds(2));
+  const std::vector<events::AlbumEnded> ends = Ends();
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends[1].job, secondId);
+  EXPECT_EQ(ends[1].end, AlbumEnd::Stopped);
+  EXPECT_TRUE(ends[1].pages.empty());
+}
+
 TEST_F(AlbumWorkerTest, AClosedTargetLosesTheReportsWithoutHarm) {
   m_target->Close();
   EXPECT_NE(AddJob("not an album"), 0u);
