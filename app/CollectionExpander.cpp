@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "engine/DoubanParser.h"
+#include "engine/DownloadSettings.h"
 
 namespace fenk {
 
@@ -32,14 +33,7 @@ bool CCollectionExpander::List(const std::u16string& address, const DownloadSett
   // A parser of each listing's own: the worker's belongs to the album walk.
   m_pPages = std::make_unique<CqDoubanParser>();
   CqDoubanParser& pages = *m_pPages;
-  pages.SetCookieFile(settings.cookieFile);
-  pages.SetUserAgent(settings.userAgent);
-  if (settings.useProxy) {
-    pages.SetProxy(settings.proxyServer.c_str(), settings.proxyUser.c_str(),
-                   settings.proxyPassword.c_str());
-  } else {
-    pages.ClearProxy();
-  }
+  ApplySiteAccess(pages, settings);
   m_thread = std::thread([this, address, &pages] {
     // The cookies of a run are otherwise read at the start of an album walk.
     pages.LoadCookies();

@@ -10,6 +10,7 @@
 #include "engine/CatalogueUpdate.h"
 #include "engine/CollectionAddress.h"
 #include "engine/CollectionLister.h"
+#include "engine/DownloadSettings.h"
 #include "engine/FrontEndTexts.h"
 #include "platform/Overloaded.h"
 #include "platform/SecretMemory.h"
@@ -175,14 +176,7 @@ std::vector<std::string> CliDownloader::Addresses() const {
 
 std::vector<std::string> CliDownloader::ListCollection(const std::string& address, bool& listed) {
   DownloadSettings settings = Settings();
-  m_collectionPages.SetCookieFile(settings.cookieFile);
-  m_collectionPages.SetUserAgent(settings.userAgent);
-  if (settings.useProxy) {
-    m_collectionPages.SetProxy(settings.proxyServer.c_str(), settings.proxyUser.c_str(),
-                               settings.proxyPassword.c_str());
-  } else {
-    m_collectionPages.ClearProxy();
-  }
+  ApplySiteAccess(m_collectionPages, settings);
   WipeText(settings.proxyPassword);
   // The pages of a collection are fetched outside an album walk, which is where the cookies of
   // the run are otherwise read.
@@ -215,7 +209,7 @@ std::vector<std::string> CliDownloader::ListCollection(const std::string& addres
   return albums;
 }
 
-bool CliDownloader::Enqueue(const std::string& address, bool sayWhy) {
+uint64_t CliDownloader::Enqueue(const std::string& address, bool sayWhy) {
   DownloadSettings settings = Settings();
   // An album of the catalogue is checked for new photos in its own folder; one the catalogue does
   // not have yet (a collection's new album) is downloaded as any other.
@@ -224,15 +218,18 @@ bool CliDownloader::Enqueue(const std::string& address, bool sayWhy) {
   const DownloadController::StartResult started =
       m_controller.Enqueue(AnsiToWide(address), settings);
   WipeText(settings.proxyPassword);  // the worker has its own copy
-  if (started == DownloadController::StartResult::Started || !sayWhy) {
-    return started == DownloadController::StartResult::Started;
+  if (started == DownloadController::StartResult::Started) {
+    return m_controller.LastJob()->id;
+  }
+  if (!sayWhy) {
+    return 0;
   }
   if (started == DownloadController::StartResult::NoAddress) {
     m_reporter.Error(Utf16ToUtf8(EnterAddressLine()));
   } else {
     m_reporter.Error("cannot start the download thread");
   }
-  return false;
+  return 0;
 }
 
 bool CliDownloader::DownloadAlbum(const std::string& address,
@@ -244,15 +241,16 @@ bool CliDownloader::DownloadAlbum(const std::string& address,
     job = m_ahead->job;  // queued behind the album before: its notifications may be here already
   } else {
     m_queue->Clear();
-    if (!Enqueue(address, true)) {
+    job = Enqueue(address, true);
+    if (job == 0) {
       return false;
     }
-    job = m_controller.WaitingJobs().empty() ? m_controller.CurrentJob()->id
-                                             : m_controller.WaitingJobs().back().id;
   }
   m_ahead.reset();
-  if (next && !Stopping() && Enqueue(*next, false)) {
-    m_ahead = Ahead{*next, m_controller.WaitingJobs().back().id};
+  if (next && !Stopping()) {
+    if (const uint64_t ahead = Enqueue(*next, false); ahead != 0) {
+      m_ahead = Ahead{*next, ahead};
+    }
   }
   bool stopAsked = false;
   while (!(m_result && m_result->job == job) &&

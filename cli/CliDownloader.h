@@ -51,9 +51,9 @@ class CliDownloader : private DownloadObserver {
   int StopAlbumAhead();
   // The end of the album StopAlbumAhead stops, when it never began (no page of it was done).
   bool Untold(const std::vector<std::u16string>& pages, uint64_t job) const;
-  // Queues `address` behind the jobs there are, with this run's settings; false (and, with
-  // `sayWhy`, a line saying why) when it cannot be.
-  bool Enqueue(const std::string& address, bool sayWhy);
+  // Queues `address` behind the jobs there are, with this run's settings; its job, or 0 (and,
+  // with `sayWhy`, a line saying why) when it cannot be queued.
+  uint64_t Enqueue(const std::string& address, bool sayWhy);
   // The addresses of the run: those given, or with --update alone every album of the catalogue.
   std::vector<std::string> Addresses() const;
   // The albums a collection address lists, its lines said; `listed` is false when a page of it

@@ -96,6 +96,8 @@ class DownloadController {
   StartResult Enqueue(std::u16string_view address, const DownloadSettings& settings);
   // The job being walked (or about to be); null when there is none.
   const Job* CurrentJob() const { return m_jobs.empty() ? nullptr : &m_jobs.front(); }
+  // The job queued last (the one being walked when none waits); null when there is none.
+  const Job* LastJob() const { return m_jobs.empty() ? nullptr : &m_jobs.back(); }
   // The jobs waiting behind it, in order.
   std::vector<Job> WaitingJobs() const;
   // Stops the download: the job being walked ends after its photos in flight, nothing new

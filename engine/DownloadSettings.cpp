@@ -23,6 +23,10 @@ void ApplyDownloadSettings(CqDoubanParser& parser, const DownloadSettings& setti
   parser.SetParallelDownloads(settings.parallelDownloads);
   parser.SetFetchAll(settings.fetchAll);
   parser.SetRawPhotos(settings.rawPhotos);
+  ApplySiteAccess(parser, settings);
+}
+
+void ApplySiteAccess(CqDoubanParser& parser, const DownloadSettings& settings) {
   parser.SetCookieFile(settings.cookieFile);
   parser.SetUserAgent(settings.userAgent);
   if (settings.useProxy) {

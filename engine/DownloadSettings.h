@@ -41,5 +41,8 @@ bool SameConnection(const DownloadSettings& a, const DownloadSettings& b);
 // The driver takes `settings` for the albums from now on. A storage folder that does not exist
 // leaves the one it had.
 void ApplyDownloadSettings(CqDoubanParser& parser, const DownloadSettings& settings);
+// Only how requests reach the site (cookies, user agent, proxy): for a parser that fetches the
+// pages of a collection beside the album walk.
+void ApplySiteAccess(CqDoubanParser& parser, const DownloadSettings& settings);
 
 }  // namespace fenk
